@@ -1,0 +1,15 @@
+#include <cstdlib>
+#include <cstdio>
+
+#include "app/tavrel_app.h"
+
+int main(int argc, char** argv) {
+  int rc = 0;
+  {
+    tavrel::CTavrelApp app(argc, argv);
+    rc = app.Run();
+  }
+  // Workers are not waited for: end at once, without running static destructors under them.
+  std::fflush(nullptr);
+  std::quick_exit(rc);
+}

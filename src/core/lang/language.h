@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// Chooses the language file whose Setting/Language equals `displayName` (the recorded name when
+// it is empty), writing the built-in Chinese file when none matches, and records the name in
+// the settings file. Returns the display name now in use.
+std::string SelectLanguage(std::string_view displayName);
+
+std::filesystem::path LanguagePath();
+
+// The text of an IDS_ key, with backslash-n turned into a line break; "Not found" when missing.
+// The file is read at each lookup, so an edited text shows at once. Safe from any thread.
+std::string LangText(std::string_view key);
+
+// A dialog text ("IDD%d_%d", "IDD%d_Title") exactly as the file holds it; empty when missing.
+std::string LangDialogText(std::string_view key);
+
+struct LanguageChoice {
+  std::string displayName;
+  std::filesystem::path path;
+};
+// The files of the Language folder that declare a display name, in file-name order.
+std::vector<LanguageChoice> ListLanguages();
+
+}  // namespace tavrel

@@ -1,0 +1,150 @@
+#include "lang/language.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "lang/builtin_language.h"
+#include "support/temp_home.h"
+
+namespace tavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LanguageTest : public test::TempHome {
+ protected:
+  fs::path Lang(const char* name) const { return Home() / "Language" / name; }
+  void WriteLanguage(const char* file, std::string_view text) { WriteBytes(Lang(file), test::Utf16LeFile(text)); }
+  void RecordLanguage(std::string_view name) {
+    fs::create_directories(Home() / "CfgFiles");
+    ASSERT_TRUE(ProfileWriteString(SettingsPath(), "Setting", "Language", name));
+  }
+};
+
+TEST_F(LanguageTest, FirstStartWritesBuiltinFileAndNoSettingsFolder) {
+  EXPECT_EQ(SelectLanguage(""), "简体中文");
+  EXPECT_EQ(LanguagePath(), Lang("cn.ini"));
+  const std::string bytes = ReadBytes(Lang("cn.ini"));
+  EXPECT_EQ(bytes, BuiltinLanguageFileBytes());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_FALSE(fs::exists(Home() / "CfgFiles"));
+  EXPECT_EQ(LangText("IDS_SUCC"), "成功");
+}
+
+TEST_F(LanguageTest, BuiltinFileHoldsListedKeysInOrderThenOwnKeys) {
+  const IniFile file = IniFile::FromBytes(BuiltinLanguageFileBytes());
+  const std::string text = Utf16ToUtf8(Utf8ToUtf16(std::string(BuiltinLanguageListedText())));
+  std::vector<std::string> keys;
+  bool inString = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto end = text.find('\n', pos);
+    const std::string line = text.substr(pos, end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    if (line == "[String]") inString = true;
+    const auto eq = line.find('=');
+    if (inString && eq != std::string::npos && line[0] != ';') keys.push_back(line.substr(0, eq));
+  }
+  ASSERT_EQ(keys.size(), 268u);
+  EXPECT_EQ(keys.front(), "IDS_PROGRAM");
+  EXPECT_EQ(keys.back(), "IDS_QUICK_REMIND");
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "IDS_CHANGE_PWD"), 2);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "IDS_RESET"), 2);
+  EXPECT_EQ(file.GetString("Setting", "Language", "", 999), "简体中文");
+  // The first of two duplicates serves every lookup.
+  EXPECT_EQ(file.GetString("String", "IDS_CHANGE_PWD", "", 999), "修改密码");
+  EXPECT_EQ(file.GetString("String", "IDS_RESET", "", 999), "复位设备");
+  for (const OwnText& own : ProgramOwnTexts()) {
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string(own.key)), 0) << own.key;
+    EXPECT_EQ(file.GetString("String", own.key, "", 999), own.text);
+  }
+}
+
+TEST_F(LanguageTest, LookupRules) {
+  WriteLanguage("x.ini",
+                "[Setting]\r\nLanguage=Test\r\n[String]\r\nIDS_A= 成功\r\nIDS_A=second\r\n"
+                "IDS_NL=one\\ntwo\\r\\nthree\r\nIDD1_2=  dialog\\n  \r\n");
+  SelectLanguage("Test");
+  EXPECT_EQ(LangText("IDS_A"), "成功");
+  EXPECT_EQ(LangText("ids_a"), "成功");
+  EXPECT_EQ(LangText("IDS_NL"), "one\ntwo\\r\nthree");
+  EXPECT_EQ(LangText("IDS_MISSING"), "Not found");
+  EXPECT_EQ(LangDialogText("IDD1_2"), "dialog\\n");
+  EXPECT_EQ(LangDialogText("IDD1_3"), "");
+}
+
+TEST_F(LanguageTest, OwnKeysFallBackButListedKeysDoNot) {
+  WriteLanguage("old.ini", "[Setting]\r\nLanguage=Old\r\n[String]\r\nIDS_SUCC=ok\r\n");
+  SelectLanguage("Old");
+  ASSERT_FALSE(ProgramOwnTexts().empty());
+  const OwnText& own = ProgramOwnTexts().front();
+  EXPECT_EQ(LangText(own.key), own.text);
+  EXPECT_EQ(LangText("IDS_FAILED"), "Not found");
+}
+
+TEST_F(LanguageTest, EditedTextShowsAtNextLookup) {
+  SelectLanguage("");
+  EXPECT_EQ(LangText("IDS_SUCC"), "成功");
+  WriteLanguage("cn.ini", "[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC=done\r\n");
+  EXPECT_EQ(LangText("IDS_SUCC"), "done");
+  fs::remove(Lang("cn.ini"));
+  EXPECT_EQ(LangText("IDS_SUCC"), "Not found");
+}
+
+TEST_F(LanguageTest, ChoosesByExactNameInFileNameOrder) {
+  WriteLanguage("b.ini", "[Setting]\r\nLanguage=English\r\n[String]\r\nIDS_X=b\r\n");
+  WriteLanguage("a.ini", "[Setting]\r\nLanguage=English\r\n[String]\r\nIDS_X=a\r\n");
+  WriteLanguage("c.ini", "[Setting]\r\nLanguage=english\r\n[String]\r\nIDS_X=c\r\n");
+  WriteLanguage("d.ini", "[String]\r\nIDS_X=d\r\n");
+  RecordLanguage("English");
+  EXPECT_EQ(SelectLanguage(""), "English");
+  EXPECT_EQ(LangText("IDS_X"), "a");
+  EXPECT_EQ(SelectLanguage("english"), "english");
+  EXPECT_EQ(LangText("IDS_X"), "c");
+  EXPECT_EQ(ProfileReadString(SettingsPath(), "Setting", "Language", "", 999), "english");
+  const auto choices = ListLanguages();
+  ASSERT_EQ(choices.size(), 3u);  // d.ini declares no name
+  EXPECT_EQ(choices[0].path.filename(), "a.ini");
+}
+
+TEST_F(LanguageTest, UnmatchedNameRewritesBuiltinFile) {
+  WriteLanguage("cn.ini", "[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC=edited\r\n");
+  RecordLanguage("English");
+  EXPECT_EQ(SelectLanguage(""), "简体中文");
+  EXPECT_EQ(ReadBytes(Lang("cn.ini")), BuiltinLanguageFileBytes());
+  EXPECT_EQ(ProfileReadString(SettingsPath(), "Setting", "Language", "", 999), "简体中文");
+}
+
+TEST_F(LanguageTest, ResetWarningKeepsBackslashR) {
+  SelectLanguage("");
+  const std::string text = LangText("IDS_RESET_DEV_WARNING");
+  EXPECT_EQ(text, "危险操作：\\r\n恢复出厂将会把设备所有参数恢复至出厂状态\\r\n是否真的要恢复出厂？");
+}
+
+TEST_F(LanguageTest, LookupsDuringLanguageSwitchSeeOldOrNewFile) {
+  WriteLanguage("a.ini", "[Setting]\r\nLanguage=A\r\n[String]\r\nIDS_X=a\r\n");
+  WriteLanguage("b.ini", "[Setting]\r\nLanguage=B\r\n[String]\r\nIDS_X=b\r\n");
+  SelectLanguage("A");
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        const std::string text = LangText("IDS_X");
+        if (text != "a" && text != "b") ++bad;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) SelectLanguage(i % 2 ? "A" : "B");
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
+}  // namespace tavrel
