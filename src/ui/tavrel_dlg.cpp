@@ -1,10 +1,370 @@
 #include "ui/tavrel_dlg.h"
 
-namespace tavrel {
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QTableWidgetItem>
+#include <QTextCursor>
+#include <algorithm>
+#include <thread>
 
-CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QStringLiteral("Tavrel V4.3.00"));
-  resize(900, 640);
+#include "base/ipv4_text.h"
+#include "lang/language.h"
+#include "maintenance/unlock_flow.h"
+#include "params/read_flow.h"
+#include "ui/dialog_texts.h"
+#include "ui/prompts.h"
+#include "ui/ui_tavrel_dlg.h"
+#include "ui/window_events.h"
+
+namespace tavrel {
+namespace {
+
+QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
+
+struct PageInfo {
+  int dialogId;
+  const char* tabKey;
+  const char* templateCaption;
+};
+
+// Tab order: Base, Network, Serial, Operation, Extended.
+constexpr PageInfo kPages[] = {{131, "IDS_TAB_BASE", "基本"},
+                               {130, "IDS_TAB_NET", "网络"},
+                               {132, "IDS_TAB_COM", "串口"},
+                               {133, "IDS_TAB_OPER", "操作"},
+                               {129, "IDS_TAB_EXT", "扩展参数"}};
+
+QIcon MakeWindowIcon() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRectF(2, 8, 60, 48), 8, 8);
+  painter.setBrush(QColor(0xf2, 0xf2, 0xf2));
+  for (int i = 0; i < 4; ++i) painter.drawRect(QRectF(10 + i * 12, 40, 8, 8));
+  painter.setPen(QColor(0xf2, 0xf2, 0xf2));
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(20);
+  painter.setFont(font);
+  painter.drawText(QRectF(2, 10, 60, 28), Qt::AlignCenter, QStringLiteral("KX"));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::CTavrelDlg>()) {
+  host_ = std::make_shared<GuiHost>(this);
+  ui_->setupUi(this);
+  setWindowIcon(MakeWindowIcon());
+
+  QTableWidget* list = ui_->deviceList;
+  list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  list->setColumnWidth(0, 48);
+  list->setColumnWidth(1, 130);
+  list->setColumnWidth(2, 130);
+
+  for (const PageInfo& info : kPages) {
+    auto* page = new QWidget;
+    page->setProperty("dialogId", info.dialogId);
+    pages_.push_back(page);
+  }
+  for (int i = 0; i < 4; ++i) ui_->tabs->addTab(pages_[static_cast<std::size_t>(i)], QString::fromUtf8(kPages[i].templateCaption));
+  pages_[4]->setParent(ui_->tabs);
+  pages_[4]->hide();
+  ui_->tabs->setCurrentIndex(0);
+
+  ui_->searchButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+  ui_->readButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  ui_->unlockButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
+  ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  ui_->logBox->setMaximumBlockCount(0);
+
+  BuildMenu();
+  ConnectControls();
+
+  readStarter_ = [host = host_](DeviceRecordPtr record, bool reporting) {
+    LaunchReadWorker(std::move(record), host, reporting).detach();
+  };
+
+  timer_.setInterval(100);
+  connect(&timer_, &QTimer::timeout, this, &CTavrelDlg::UpdateButtonStates);
+  timer_.start();
+  ui_->stopButton->setEnabled(false);
+
+  const SettingsLoadResult loaded = LoadSettings(settings_);
+  host_->allowMacChange = settings_.allowMacChange.load();
+  ApplyMainTexts();
+  if (loaded.passwordUnreadable) OnLogLine(Text("IDS_STORED_PWD_UNREADABLE"), 0);
+  OpenSearchSocket();
+  UpdateButtonStates();
+}
+
+CTavrelDlg::~CTavrelDlg() { host_->Detach(); }
+
+QAction* CTavrelDlg::CommandAction(int command) const {
+  const auto it = commands_.find(command);
+  return it == commands_.end() ? nullptr : it->second;
+}
+
+void CTavrelDlg::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  const auto addMenu = [&](const char* text) {
+    QMenu* menu = bar->addMenu(QString::fromUtf8(text));
+    connect(menu, &QMenu::aboutToShow, this, &CTavrelDlg::UpdateMenuStates);
+    menus_.push_back(menu);
+    return menu;
+  };
+  const auto addCommand = [&](QMenu* menu, int command, const char* text) {
+    QAction* action = menu != nullptr ? menu->addAction(QString::fromUtf8(text)) : bar->addAction(QString::fromUtf8(text));
+    action->setProperty("commandId", command);
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    commands_[command] = action;
+    return action;
+  };
+  addCommand(addMenu("文件"), kExit, "退出");
+  addCommand(addMenu("参数"), kOptions, "选项");
+  addCommand(nullptr, kQuickConfig, "快速配置");
+  QMenu* operations = addMenu("操作");
+  addCommand(operations, kChangePassword, "修改密码");
+  addCommand(operations, kRestart, "重启设备");
+  addCommand(operations, kFactoryReset, "恢复出厂");
+  addCommand(addMenu("报告"), kIpReport, "报告IP");
+  QMenu* other = addMenu("其他");
+  addCommand(other, kImport, "导入参数");
+  addCommand(other, kExport, "导出参数");
+  addCommand(other, kVirtualCom, "串口配置文件");
+  QMenu* help = addMenu("帮助");
+  addCommand(help, kAbout, "关于");
+  addCommand(help, kFirmware, "固件更新");
+}
+
+void CTavrelDlg::ConnectControls() {
+  connect(ui_->searchButton, &QPushButton::clicked, this, &CTavrelDlg::OnSearchClicked);
+  connect(ui_->stopButton, &QPushButton::clicked, this, &CTavrelDlg::OnStopClicked);
+  connect(ui_->addButton, &QPushButton::clicked, this, &CTavrelDlg::OnAddClicked);
+  connect(ui_->clearListButton, &QPushButton::clicked, this, &CTavrelDlg::OnClearListClicked);
+  connect(ui_->clearLogButton, &QPushButton::clicked, ui_->logBox, &QPlainTextEdit::clear);
+  connect(ui_->readButton, &QPushButton::clicked, this, &CTavrelDlg::OnReadClicked);
+  connect(ui_->unlockButton, &QPushButton::clicked, this, &CTavrelDlg::OnUnlockClicked);
+  connect(ui_->configureButton, &QPushButton::clicked, this, &CTavrelDlg::OnConfigureClicked);
+  connect(ui_->tabs, &QTabWidget::currentChanged, this, [this](int) { ui_->tabs->currentWidget()->update(); });
+  connect(ui_->deviceList, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int previousRow, int) { OnCurrentRowChanged(row, previousRow); });
+}
+
+void CTavrelDlg::ApplyMainTexts() {
+  static constexpr const char* kMenuKeys[] = {"IDS_PROGRAM", "IDS_PARMS", nullptr, "IDS_OPER",
+                                              "IDS_REPORT",  "IDS_OTHER", "IDS_HELP"};
+  std::size_t menuIndex = 0;
+  for (const char* key : kMenuKeys) {
+    if (key == nullptr) continue;
+    menus_[menuIndex++]->setTitle(Text(key));
+  }
+  static constexpr std::pair<int, const char*> kCommandKeys[] = {
+      {kExit, "IDS_EXIT"},           {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
+      {kChangePassword, "IDS_CHANGE_PWD"}, {kRestart, "IDS_RESTART"}, {kFactoryReset, "IDS_RESET"},
+      {kIpReport, "IDS_IP_REPORT"},  {kImport, "IDS_IMPORT"},    {kExport, "IDS_EXPORT"},
+      {kVirtualCom, "IDS_COM_CFG"},  {kAbout, "IDS_ABOUT"},      {kFirmware, "IDS_FIRM_WIRE"}};
+  for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(Text(key));
+
+  ApplyDialogTexts(this, 102);
+
+  QTableWidget* list = ui_->deviceList;
+  list->setHorizontalHeaderLabels({Text("IDS_NO"), Text("IDS_DEV"), Text("IDS_DEVIP")});
+
+  for (int i = 0; i < ui_->tabs->count(); ++i) {
+    QWidget* page = ui_->tabs->widget(i);
+    const auto it = std::find(pages_.begin(), pages_.end(), page);
+    const auto index = static_cast<std::size_t>(it - pages_.begin());
+    ui_->tabs->setTabText(i, Text(kPages[index].tabKey));
+    ApplyDialogTexts(page, kPages[index].dialogId);
+  }
+  for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->update();
+  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QStringLiteral("V4.3.00")));
+}
+
+void CTavrelDlg::FillAllPages() {}
+
+int CTavrelDlg::StoreAllPages(bool) { return 0; }
+
+bool CTavrelDlg::CurrentIsIdle() const { return currentDevice_ && host_->ready != 0 && !currentDevice_->busy; }
+
+void CTavrelDlg::UpdateButtonStates() {
+  const bool ready = host_->ready != 0;
+  const bool current = currentDevice_ != nullptr;
+  ui_->searchButton->setEnabled(ready);
+  ui_->readButton->setEnabled(current && ready);
+  ui_->unlockButton->setEnabled(current && ready);
+  ui_->configureButton->setEnabled(current && settings_.allowParamChange != 0 && currentDevice_->Unlocked == 1 &&
+                                   ready);
+}
+
+void CTavrelDlg::UpdateMenuStates() {
+  // A maintenance command must not share the device's socket with a running worker.
+  const bool idle = CurrentIsIdle();
+  for (int command : {kChangePassword, kRestart, kFactoryReset, kImport, kExport, kVirtualCom, kFirmware}) {
+    commands_.at(command)->setEnabled(idle);
+  }
+}
+
+bool CTavrelDlg::event(QEvent* event) {
+  switch (static_cast<int>(event->type())) {
+    case WM_DEVICE_UPDATE:
+      OnDeviceUpdate(static_cast<DeviceUpdateEvent*>(event)->record);
+      return true;
+    case WM_LOG_LINE: {
+      const auto* line = static_cast<LogLineEvent*>(event);
+      OnLogLine(line->text, line->kind);
+      return true;
+    }
+    case WM_PROGRESS: {
+      const auto* progress = static_cast<ProgressEvent*>(event);
+      if (progress->isRange) {
+        ui_->progressBar->setRange(progress->low & 0xFFFF, progress->high & 0xFFFF);
+        ui_->progressBar->setValue(0);
+      } else {
+        ui_->progressBar->setValue(progress->position);
+      }
+      return true;
+    }
+    case WM_SEARCH_ENDED:
+      OnSearchEnded();
+      return true;
+    case WM_WORKER_MESSAGE: {
+      auto* message = static_cast<WorkerMessageEvent*>(event);
+      const auto icon = static_cast<QMessageBox::Icon>(message->icon);
+      const int answer = Prompts::Message(this, message->text, message->caption, icon);
+      message->answered = true;
+      message->answer->set_value(answer);
+      return true;
+    }
+    default:
+      return QMainWindow::event(event);
+  }
+}
+
+void CTavrelDlg::OnLogLine(const QString& text, int kind) {
+  if (kind != 0) return;
+  QPlainTextEdit* log = ui_->logBox;
+  // Appending at the end keeps the cost of a line independent of the log's length.
+  QTextCursor cursor(log->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(text + QStringLiteral("\n"));
+  log->moveCursor(QTextCursor::End);
+  log->ensureCursorVisible();
+}
+
+void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record) {
+  if (record) {
+    for (std::size_t row = 0; row < records_.size(); ++row) {
+      if (records_[row]->CurrentIp == record->CurrentIp) {
+        if (QTableWidgetItem* item = ui_->deviceList->item(static_cast<int>(row), 1)) {
+          item->setText(QString::fromStdString(record->DisplayName));
+        }
+        return;  // the duplicate is released here
+      }
+    }
+    for (const DeviceRecordPtr& listed : records_) listed->Selected = 0;
+    records_.push_back(record);
+    readStarter_(record, host_->searchMode == 0);
+    currentDevice_ = record;
+    record->Selected = 1;
+    FillAllPages();
+    RebuildList();
+    return;
+  }
+  if (currentDevice_ && currentDevice_->IpChanged) {
+    currentDevice_->Link->PeerAddress = currentDevice_->CurrentIp;
+    currentDevice_->IpChanged = 0;
+  }
+  RebuildList();
+  FillAllPages();
+}
+
+void CTavrelDlg::RebuildList() {
+  std::stable_sort(records_.begin(), records_.end(),
+                   [](const DeviceRecordPtr& a, const DeviceRecordPtr& b) { return a->CurrentIp < b->CurrentIp; });
+  QTableWidget* list = ui_->deviceList;
+  fillingList_ = true;
+  list->setRowCount(0);
+  list->setRowCount(static_cast<int>(records_.size()));
+  int selectedRow = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const DeviceRecord& r = *records_[i];
+    const QString cells[] = {QString::number(i + 1), QString::fromStdString(r.DisplayName),
+                             QString::fromStdString(IpToText(r.CurrentIp))};
+    for (int column = 0; column < 3; ++column) {
+      auto* item = new QTableWidgetItem(cells[column]);
+      item->setTextAlignment(Qt::AlignCenter);
+      list->setItem(static_cast<int>(i), column, item);
+    }
+    if (r.Selected) selectedRow = static_cast<int>(i);
+  }
+  if (!records_.empty()) list->setCurrentCell(selectedRow, 0);
+  fillingList_ = false;
+}
+
+void CTavrelDlg::OnCurrentRowChanged(int current, int previous) {
+  if (fillingList_) return;
+  if (currentDevice_ && previous >= 0) StoreAllPages(currentDevice_->ExtKind != 0);
+  if (!currentDevice_ || current < 0 || current >= static_cast<int>(records_.size())) return;
+  currentDevice_ = records_[static_cast<std::size_t>(current)];
+  for (const DeviceRecordPtr& r : records_) r->Selected = r == currentDevice_ ? 1 : 0;
+  FillAllPages();
+}
+
+void CTavrelDlg::OnClearListClicked() {
+  // Workers hold their own references, so a record in use stays alive after this.
+  records_.clear();
+  fillingList_ = true;
+  ui_->deviceList->setRowCount(0);
+  fillingList_ = false;
+  currentDevice_.reset();
+  FillAllPages();
+}
+
+void CTavrelDlg::OnReadClicked() {
+  host_->searchMode = 0;
+  if (!currentDevice_) {
+    Prompts::Message(this, Text("IDS_REMIND_SEL_DEV"), Text("IDS_REMIND"), QMessageBox::Information);
+    return;
+  }
+  host_->ready = 0;
+  readStarter_(currentDevice_, true);
+}
+
+void CTavrelDlg::OnUnlockClicked() {
+  if (!currentDevice_) {
+    Prompts::Message(this, Text("IDS_SELECT_DEV"), Text("IDS_SELECT_DEV"), QMessageBox::Information);
+    return;
+  }
+  host_->ready = 0;
+  // The exchange may take 2.6 s: it runs on a worker so the window keeps painting.
+  std::thread([record = currentDevice_, host = host_, password = settings_.unlockPassword] {
+    const BusyGuard busy(*record);
+    if (!busy.Acquired()) {
+      host->ready = 1;
+      return;
+    }
+    RunUnlock(*record, password, *host);
+  }).detach();
+}
+
+void CTavrelDlg::OnConfigureClicked() {
+  if (!currentDevice_) {
+    Prompts::Message(this, Text("IDS_SELECT_DEV"), Text("IDS_SELECT_DEV"), QMessageBox::Information);
+    return;
+  }
+  if (StoreAllPages(currentDevice_->ExtKind != 0) != 0) return;
+  if (!writeStarter_) return;
+  host_->ready = 0;
+  writeStarter_(currentDevice_);
 }
 
 }  // namespace tavrel

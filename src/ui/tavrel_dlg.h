@@ -1,15 +1,120 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/settings.h"
+#include "protocol/device_record.h"
+#include "ui/gui_host.h"
+
+class QAction;
+class QMenu;
+class QSocketNotifier;
+
+namespace Ui {
+class CTavrelDlg;
+}
 
 namespace tavrel {
 
-// The main window: device list, parameter pages, log and progress.
+class SearchSocket;
+class LocalAddressSource;
+
+// The main window: device list, the five parameter pages, log, progress and every command.
 class CTavrelDlg : public QMainWindow {
   Q_OBJECT
 
  public:
+  // Commands of the main menu and the menu bar.
+  enum Command : int {
+    kAbout = 16,
+    kExit = 32783,
+    kOptions = 32784,
+    kChangePassword = 32785,
+    kRestart = 32786,
+    kFactoryReset = 32787,
+    kIpReport = 32788,
+    kImport = 32789,
+    kExport = 32790,
+    kVirtualCom = 32791,
+    kQuickConfig = 32792,
+    kFirmware = 32793,
+  };
+
+  using ReadStarter = std::function<void(DeviceRecordPtr record, bool reporting)>;
+  using WriteStarter = std::function<void(DeviceRecordPtr record)>;
+
   explicit CTavrelDlg(QWidget* parent = nullptr);
+  ~CTavrelDlg() override;
+
+  DeviceRecordPtr CurrentDevice() const { return currentDevice_; }
+  const std::vector<DeviceRecordPtr>& Records() const { return records_; }
+  std::shared_ptr<GuiHost> Host() const { return host_; }
+  AppSettings& Settings() { return settings_; }
+  Ui::CTavrelDlg* Widgets() const { return ui_.get(); }
+  QAction* CommandAction(int command) const;
+
+  // Tests replace how a read worker starts; by default it runs on a detached thread.
+  void SetReadStarter(ReadStarter starter) { readStarter_ = std::move(starter); }
+  void SetWriteStarter(WriteStarter starter) { writeStarter_ = std::move(starter); }
+  void SetLocalAddressSource(std::shared_ptr<LocalAddressSource> source);
+
+  void ApplyMainTexts();
+  // Starts the search worker as the Search button does after its dialog's OK.
+  void StartSearch(std::uint32_t rangeStart, std::uint32_t rangeEnd, int broadcastAll);
+  void FillAllPages();
+  // Stores the pages into the current record; 1 when a page refuses its values.
+  int StoreAllPages(bool withExtended);
+
+  // The 100 ms rules, and the rules applied when a drop-down menu opens.
+  void UpdateButtonStates();
+  void UpdateMenuStates();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void OpenSearchSocket();
+  void ConnectControls();
+  void OnDeviceUpdate(DeviceRecordPtr record);
+  void OnLogLine(const QString& text, int kind);
+  void RebuildList();
+  void OnCurrentRowChanged(int current, int previous);
+  void OnSearchClicked();
+  void OnStopClicked();
+  void OnAddClicked();
+  void OnReadClicked();
+  void OnUnlockClicked();
+  void OnConfigureClicked();
+  void OnClearListClicked();
+  void OnCommand(int command);
+  void OnSearchReply();
+  void OnSearchEnded();
+  bool CurrentIsIdle() const;
+
+  std::unique_ptr<Ui::CTavrelDlg> ui_;
+  std::shared_ptr<GuiHost> host_;
+  AppSettings settings_;
+  DeviceRecordPtr currentDevice_;
+  std::vector<DeviceRecordPtr> records_;
+  std::map<int, QAction*> commands_;
+  std::vector<QMenu*> menus_;  // the drop-downs in menu-bar order
+  QTimer timer_;
+  ReadStarter readStarter_;
+  WriteStarter writeStarter_;
+  std::vector<QWidget*> pages_;  // Base, Network, Serial, Operation, Extended
+  std::shared_ptr<LocalAddressSource> localAddresses_;
+  std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
+  QSocketNotifier* searchNotifier_ = nullptr;
+  std::uint32_t rangeStart_ = 0;
+  std::uint32_t rangeEnd_ = 0;
+  int broadcastAll_ = 0;
+  bool fillingList_ = false;
 };
 
 }  // namespace tavrel

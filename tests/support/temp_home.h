@@ -17,6 +17,18 @@ namespace tavrel::test {
 // A fresh folder that stands in for the executable's folder (TAVREL_HOME) and for the user's
 // configuration folder (XDG_CONFIG_HOME), removed again at the end of the test.
 class TempHome : public ::testing::Test {
+ public:
+  static void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
  protected:
   void SetUp() override {
     std::random_device random;
@@ -37,17 +49,6 @@ class TempHome : public ::testing::Test {
 
   std::filesystem::path Home() const { return root_ / "home"; }
   std::filesystem::path ConfigHome() const { return root_ / "config"; }
-
-  static void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  static std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
  private:
   std::filesystem::path root_;

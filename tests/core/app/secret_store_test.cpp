@@ -23,7 +23,9 @@ TEST_F(SecretStoreTest, PlainValuesPassAndDamagedOnesFail) {
   EXPECT_EQ(UnprotectSecret("plain"), "plain");
   EXPECT_EQ(UnprotectSecret(""), "");
   std::string stored = *ProtectSecret("secret");
-  stored[stored.size() - 3] = stored[stored.size() - 3] == 'A' ? 'B' : 'A';
+  // A character inside the ciphertext, not one of the final group's padding bits.
+  const std::size_t at = kProtectedMarker.size() + 20;
+  stored[at] = stored[at] == 'A' ? 'B' : 'A';
   EXPECT_FALSE(UnprotectSecret(stored).has_value());
   EXPECT_FALSE(UnprotectSecret(std::string(kProtectedMarker) + "!!!").has_value());
   EXPECT_FALSE(UnprotectSecret(std::string(kProtectedMarker) + "AAAA").has_value());

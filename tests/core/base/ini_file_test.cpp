@@ -18,6 +18,9 @@ struct ReadCase {
   const char* expected;
 };
 
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniReadTest, ReadsWithProfileSemantics) {
@@ -110,6 +113,9 @@ struct WriteCase {
   const char* value;
   std::string after;
 };
+
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
 

@@ -16,6 +16,9 @@ struct ParseCase {
   std::uint32_t expected;
 };
 
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.text; }
+
 class TextToIpTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(TextToIpTest, FollowsClassicConversion) {

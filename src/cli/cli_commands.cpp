@@ -1,0 +1,114 @@
+#include "cli/cli_commands.h"
+
+#include <iostream>
+#include <optional>
+
+#include "base/ipv4_text.h"
+#include "cli/cli_host.h"
+#include "cli/json_text.h"
+#include "maintenance/unlock_flow.h"
+#include "protocol/commands.h"
+#include "protocol/exchange.h"
+
+#ifndef _WIN32
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace tavrel::cli {
+namespace {
+
+// A dotted address; "255.255.255.255" and anything TextToIp cannot read are refused, since a
+// command aimed there would be a broadcast.
+std::optional<std::uint32_t> ParseAddress(const std::string& text) {
+  const std::uint32_t address = TextToIp(text);
+  if (address == kNoneAddress || address == 0) return std::nullopt;
+  return address;
+}
+
+}  // namespace
+
+std::string ReadSecret(Streams io, const char* prompt) {
+  std::string line;
+#ifndef _WIN32
+  if (io.inIsTerminal) {
+    io.err << prompt << std::flush;
+    termios saved{};
+    const bool haveTerminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (haveTerminal) {
+      termios quiet = saved;
+      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::getline(io.in, line);
+    if (haveTerminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    io.err << '\n';
+    return line;
+  }
+#else
+  (void)prompt;
+#endif
+  std::getline(io.in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int Probe(const std::vector<std::string>& args, Streams io) {
+  bool json = false;
+  std::optional<std::uint32_t> address;
+  for (const std::string& arg : args) {
+    if (arg == "--json") {
+      json = true;
+    } else if (!address) {
+      address = ParseAddress(arg);
+      if (!address) {
+        io.err << "tavrel-cli probe: not an IPv4 address: " << arg << '\n';
+        return kExitUsage;
+      }
+    } else {
+      io.err << "tavrel-cli probe: unexpected argument: " << arg << '\n';
+      return kExitUsage;
+    }
+  }
+  if (!address) {
+    io.err << "usage: tavrel-cli probe IP [--json]\n";
+    return kExitUsage;
+  }
+  auto record = CreateDeviceRecord(*address);
+  const int result = SearchDevice(*record);
+  const std::string line = MakeResultText(*record, result);
+  (json ? io.err : io.out) << line << '\n';
+  if (result != 0) return kExitFailed;
+  if (json) {
+    io.out << DeviceJson(*record) << '\n';
+  } else {
+    io.out << "CurrentIp: " << IpToText(record->CurrentIp) << '\n'
+           << "DevName: " << record->NameText() << '\n'
+           << "DisplayName: " << record->DisplayName << '\n'
+           << "DevMac: " << record->MacText() << '\n'
+           << "DevVersion: " << record->VersionText() << '\n'
+           << "PortCount: " << int{record->PortCount} << '\n'
+           << "ExtKind: " << int{record->ExtKind} << '\n';
+  }
+  return kExitOk;
+}
+
+int Unlock(const std::vector<std::string>& args, Streams io) {
+  if (args.size() != 1) {
+    io.err << "usage: tavrel-cli unlock IP   (the password is read from standard input)\n";
+    return kExitUsage;
+  }
+  const auto address = ParseAddress(args[0]);
+  if (!address) {
+    io.err << "tavrel-cli unlock: not an IPv4 address: " << args[0] << '\n';
+    return kExitUsage;
+  }
+  const std::string password = ReadSecret(io, "Password: ");
+  auto host = std::make_shared<CliHost>(io.out, io.err, false);
+  auto record = CreateDeviceRecord(*address);
+  const int result = RunUnlock(*record, password, *host);
+  io.out << MakeResultText(*record, result) << '\n';
+  return result == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace tavrel::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tavrel::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool inIsTerminal;
+};
+
+int Probe(const std::vector<std::string>& args, Streams io);
+int Unlock(const std::vector<std::string>& args, Streams io);
+
+// Reads one line of secret from standard input; on a terminal, asks without echo.
+std::string ReadSecret(Streams io, const char* prompt);
+
+}  // namespace tavrel::cli

@@ -1,0 +1,58 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "cli/cli_commands.h"
+#include "cli/search_command.h"
+#include "lang/language.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tavrel-cli COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  probe IP [--json]   ask the device at IP who it is (name, MAC, version, ports)\n"
+    "  unlock IP           unlock the device; the password is read from standard input\n"
+    "                      (asked for without echo on a terminal), never from the command line\n"
+    "  search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n"
+    "                      probe a range or every local network and list the devices that answer\n"
+    "\n"
+    "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
+    "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    (args.empty() ? std::cerr : std::cout) << kUsage;
+    return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return tavrel::cli::kExitOk;
+    }
+  }
+  tavrel::InitPaths();
+  tavrel::SelectLanguage("");
+#ifndef _WIN32
+  const bool terminal = ::isatty(STDIN_FILENO) != 0;
+#else
+  const bool terminal = false;
+#endif
+  const tavrel::cli::Streams io{std::cin, std::cout, std::cerr, terminal};
+  if (command == "probe") return tavrel::cli::Probe(args, io);
+  if (command == "unlock") return tavrel::cli::Unlock(args, io);
+  if (command == "search") return tavrel::cli::Search(args, io);
+  std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << kUsage;
+  return tavrel::cli::kExitUsage;
+}

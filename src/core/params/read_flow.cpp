@@ -1,0 +1,81 @@
+#include "params/read_flow.h"
+
+#include "lang/language.h"
+#include "protocol/commands.h"
+#include "protocol/exchange.h"
+
+namespace tavrel {
+namespace {
+
+class Progress {
+ public:
+  Progress(FlowHost& host, bool reporting) : host_(host), reporting_(reporting) {}
+  void Range(int high) {
+    high_ = high;
+    if (reporting_ && host_.searchMode == 0) host_.PostProgressRange(1, high);
+  }
+  void At(int position) {
+    if (reporting_ && host_.searchMode == 0) host_.PostProgress(position);
+  }
+  void Full() { At(high_); }
+
+ private:
+  FlowHost& host_;
+  bool reporting_;
+  int high_ = 0;
+};
+
+}  // namespace
+
+int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting) {
+  Progress progress(host, reporting);
+  int result = 0;
+  // Each command's line goes to the log whatever its result; the first failure ends the run.
+  const auto step = [&](int commandResult) {
+    result = commandResult;
+    host.PostLog(MakeResultText(record, commandResult));
+    return commandResult == 0;
+  };
+  const auto sequence = [&] {
+    host.PostLog(LangText("IDS_BEGIN_READ_PARM"));
+    progress.Range(3 * (record.PortCount + 1));
+    progress.At(1);
+    if (!step(SearchDevice(record))) return false;
+    if (!step(GetNetParams(record))) return false;
+    progress.At(2);
+    if (!step(GetResEnable(record))) return false;
+    progress.At(3);
+    if (record.PortCount <= 2 && !step(GetDns(record))) return false;
+    for (int i = 0; i < record.PortCount; ++i) {
+      const auto port = static_cast<std::uint8_t>(i);
+      progress.At(4 + 3 * i);
+      if (!step(GetComBase(record, port))) return false;
+      progress.At(5 + 3 * i);
+      if (!step(GetComNet(record, port))) return false;
+      progress.At(6 + 3 * i);
+      if (record.PortCount <= 2 && !step(GetComNetComm(record, port))) return false;
+    }
+    progress.Full();
+    if (record.ExtKind != 0 && !step(GetExtParams(record))) return false;
+    return true;
+  };
+  const bool ok = sequence();
+  if (!ok) progress.Full();
+  if (reporting) host.ready = 1;
+  host.PostLog(LangText(ok ? "IDS_READ_PARM_SUCC" : "IDS_READ_PARM_FAILED"));
+  if (ok) host.PostDeviceUpdate(nullptr);
+  return ok ? 0 : result;
+}
+
+std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host, bool reporting) {
+  return std::thread([record = std::move(record), host = std::move(host), reporting] {
+    const BusyGuard busy(*record);
+    if (!busy.Acquired()) {
+      if (reporting) host->ready = 1;
+      return;
+    }
+    ReadAllParams(*record, *host, reporting);
+  });
+}
+
+}  // namespace tavrel

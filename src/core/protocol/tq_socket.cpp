@@ -1,0 +1,85 @@
+#include "protocol/tq_socket.h"
+
+#include <cstring>
+
+#include "lang/language.h"
+
+namespace tavrel {
+
+TqSocket::TqSocket(std::uint16_t bindPort, std::uint16_t peerPort, std::uint32_t peerAddress)
+    : BindPort(bindPort), PeerPort(peerPort), PeerAddress(peerAddress) {}
+
+TqSocket::~TqSocket() {
+  if (socket_ != net::kInvalidSocket) net::CloseSocket(socket_);
+}
+
+bool TqSocket::Open() {
+  if (!net::StartSockets()) {
+    LastErrorText = LangText("IDS_START_SOCK_ERR");
+    return false;
+  }
+  if (socket_ != net::kInvalidSocket) {
+    net::CloseSocket(socket_);
+    socket_ = net::kInvalidSocket;
+  }
+  int stage = 0;
+  socket_ = net::OpenUdpSocket(BindPort, stage);
+  if (socket_ == net::kInvalidSocket) {
+    LastErrorText = LangText(stage == 1 ? "IDS_SOCK_INIT_ERR" : "IDS_BIND_ERR");
+    return false;
+  }
+  return true;
+}
+
+int TqSocket::SendRequest(const std::uint8_t* data, std::size_t length) {
+  const int rc = socket_ == net::kInvalidSocket
+                     ? -1
+                     : net::SendDatagram(socket_, PeerAddress, PeerPort, data, length);
+  if (rc != 0) LastErrorText = LangText("IDS_SEND_FAILED");
+  return rc;
+}
+
+int TqSocket::Receive(std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReceiveTimeout);
+  return ReceiveUntil(deadline, std::nullopt, sender, buffer, capacity);
+}
+
+int TqSocket::ReceiveFrom(std::uint32_t expected, std::uint8_t* buffer, std::size_t capacity) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReceiveTimeout);
+  std::uint32_t sender = 0;
+  return ReceiveUntil(deadline, expected, sender, buffer, capacity);
+}
+
+int TqSocket::ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::optional<std::uint32_t> expected,
+                           std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity) {
+  while (socket_ != net::kInvalidSocket) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) break;
+    const net::WaitResult wait = net::WaitReadable(socket_, left);
+    if (wait == net::WaitResult::Timeout) break;
+    std::memset(buffer, 0, capacity);
+    std::size_t length = 0;
+    std::uint32_t from = 0;
+    std::uint16_t fromPort = 0;
+    bool wouldBlock = false;
+    const int rc = net::ReadDatagram(socket_, buffer, capacity, length, from, fromPort, wouldBlock);
+    if (rc != 0 && wouldBlock) continue;
+    if (expected && from != *expected) {
+      // Not the device's own address: nobody else may answer for it.
+      std::memset(buffer, 0, capacity);
+      continue;
+    }
+    if (rc != 0) return rc;
+    sender = from;
+    if (length > capacity) return net::MessageTooLongError();
+    return 0;
+  }
+  LastErrorText = LangText("IDS_TIME_OUT");
+  return TimeoutResult;
+}
+
+std::uint16_t TqSocket::BoundPort() const {
+  return socket_ == net::kInvalidSocket ? 0 : net::LocalPort(socket_);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "protocol/device_record.h"
+#include "search/search_socket.h"
+
+namespace tavrel {
+
+// A new record for `sender` (host order) filled from a search reply, or nullptr when the device
+// name lacks the accepted prefix. Bytes 0 to 2 are not looked at: any datagram that reaches the
+// search socket is offered.
+DeviceRecordPtr DecodeSearchReply(std::span<const std::uint8_t> datagram, std::uint32_t sender);
+
+// Gathers the replies of a search without a window, for the terminal: one record per address,
+// the first reply's, with later replies from that address only renewing its DisplayName, as the
+// window's list does.
+class SearchCollector {
+ public:
+  // Returns true when the datagram was accepted (new address or refreshed name).
+  bool Take(std::span<const std::uint8_t> datagram, std::uint32_t sender);
+  // Takes every datagram already waiting, without blocking.
+  void Drain(SearchSocket& socket);
+  // Takes datagrams as they arrive until `deadline`.
+  void CollectUntil(SearchSocket& socket, std::chrono::steady_clock::time_point deadline);
+
+  // The records by CurrentIp, ascending as unsigned numbers.
+  const std::vector<DeviceRecordPtr>& Records() const { return records_; }
+
+ private:
+  std::vector<DeviceRecordPtr> records_;  // kept sorted
+};
+
+}  // namespace tavrel

@@ -1,0 +1,51 @@
+#include "search/search_socket.h"
+
+#include "lang/language.h"
+#include "protocol/requests.h"
+#include "protocol/tq_socket.h"
+
+namespace tavrel {
+
+SearchSocket::SearchSocket() {
+  if (!net::StartSockets()) {
+    lastErrorText_ = LangText("IDS_START_SOCK_ERR");
+    return;
+  }
+  int stage = 0;
+  socket_ = net::OpenUdpSocket(0, stage);
+  if (socket_ == net::kInvalidSocket) lastErrorText_ = LangText(stage == 1 ? "IDS_SOCK_INIT_ERR" : "IDS_BIND_ERR");
+}
+
+SearchSocket::~SearchSocket() {
+  if (socket_ != net::kInvalidSocket) net::CloseSocket(socket_);
+}
+
+int SearchSocket::SendProbe(std::uint32_t address) {
+  if (socket_ == net::kInvalidSocket) return -1;
+  static const requests::Frame probe = requests::Search();
+  return net::SendDatagram(socket_, address, kDevicePort, probe.data(), probe.size());
+}
+
+bool SearchSocket::ReceiveReply(SearchReplyBuffer& buffer, std::uint32_t& sender) {
+  buffer.fill(0);
+  if (socket_ == net::kInvalidSocket) return false;
+  std::size_t length = 0;
+  std::uint16_t senderPort = 0;
+  bool wouldBlock = false;
+  std::uint32_t from = 0;
+  if (net::ReadDatagram(socket_, buffer.data(), buffer.size(), length, from, senderPort, wouldBlock) != 0) return false;
+  if (length > buffer.size()) {
+    buffer.fill(0);
+    return false;
+  }
+  sender = from;
+  return true;
+}
+
+bool SearchSocket::WaitReadable(std::chrono::milliseconds timeout) const {
+  return socket_ != net::kInvalidSocket && net::WaitReadable(socket_, timeout) == net::WaitResult::Readable;
+}
+
+std::uint16_t SearchSocket::LocalPort() const { return socket_ == net::kInvalidSocket ? 0 : net::LocalPort(socket_); }
+
+}  // namespace tavrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/device_state.h"
+
+namespace kxsim {
+
+// Reads a device description: INI text with one section per device, or a JSON array of
+// objects, told apart by the content. Keys (any case): address (required, 127.x), mac
+// ("02:4B:00:00:00:01"), name, version, ports, ext, password, restartMs, ipAllocType, devIp,
+// devIpMask, devIpGate, dnsServer1, dnsServer2, resEnable, reportServerIp, reportServerPort,
+// reportServerTime, extGroups (a number of groups in use). A device without a name is called
+// "KX-SIM-<i>" after its position; one without a MAC gets one made from its address.
+// False, with the reason in `error`, for any unknown key, bad value or non-loopback address.
+bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, std::string& error);
+bool LoadDeviceFile(const std::string& path, std::vector<DeviceConfig>& devices, std::string& error);
+
+// `count` devices at first, first + 1, ... named "KX-SIM-<i>"; false when an address would
+// leave 127.0.0.0/8.
+bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& devices, std::string& error);
+
+}  // namespace kxsim

@@ -1,0 +1,90 @@
+#include "ui/option_dlg.h"
+
+#include <algorithm>
+
+#include "base/code_page.h"
+#include "base/ini_file.h"
+#include "base/paths.h"
+#include "lang/builtin_language.h"
+#include "lang/language.h"
+#include "ui/dialog_texts.h"
+#include "ui/ui_option_dlg.h"
+
+namespace tavrel {
+namespace {
+
+constexpr std::size_t kMaxListedNameChars = 99;
+constexpr std::size_t kMaxRecordedNameChars = 999;
+
+}  // namespace
+
+CDlgOption::CDlgOption(AppSettings& settings, std::function<void()> applyMainTexts, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::CDlgOption>()),
+      settings_(settings),
+      applyMainTexts_(std::move(applyMainTexts)) {
+  ui_->setupUi(this);
+  LoadSettings(settings_);
+  ui_->allowParamChange->setChecked(settings_.allowParamChange != 0);
+  ui_->allowMacChange->setChecked(settings_.allowMacChange != 0);
+  ui_->unlockPassword->setText(QString::fromStdString(settings_.unlockPassword));
+  FillLanguages();
+  ApplyTexts();
+
+  // The permissions are adjusted on the user's clicks only, so that the dialog never leaves MAC
+  // changes allowed with parameter changes forbidden; stored values are shown as they are.
+  connect(ui_->allowMacChange, &QCheckBox::clicked, this, [this](bool checked) {
+    if (checked) ui_->allowParamChange->setChecked(true);
+  });
+  connect(ui_->allowParamChange, &QCheckBox::clicked, this, [this](bool checked) {
+    if (!checked) ui_->allowMacChange->setChecked(false);
+  });
+  connect(ui_->showPassword, &QCheckBox::toggled, this, [this](bool shown) {
+    ui_->unlockPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  // Connected after the list is filled, so that only a change of selection switches languages.
+  connect(ui_->languageList, &QComboBox::currentIndexChanged, this, &CDlgOption::OnLanguageChanged);
+}
+
+CDlgOption::~CDlgOption() = default;
+
+void CDlgOption::FillLanguages() {
+  QStringList names;
+  for (const LanguageChoice& choice : ListLanguages()) {
+    names << QString::fromStdString(Utf8Prefix(choice.displayName, kMaxListedNameChars));
+  }
+  // A sorted list box orders without regard to case; equal names keep their file order.
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+  ui_->languageList->addItems(names);
+
+  const QString recorded = QString::fromStdString(
+      ProfileReadString(SettingsPath(), "Setting", "Language", kBuiltinLanguageName, kMaxRecordedNameChars));
+  const auto match = std::find_if(names.cbegin(), names.cend(),
+                                  [&](const QString& name) { return name.startsWith(recorded, Qt::CaseInsensitive); });
+  ui_->languageList->setCurrentIndex(match == names.cend() ? -1 : static_cast<int>(match - names.cbegin()));
+}
+
+void CDlgOption::OnLanguageChanged(int index) {
+  if (index < 0) return;
+  SelectLanguage(ui_->languageList->itemText(index).toStdString());
+  if (applyMainTexts_) applyMainTexts_();
+  ApplyTexts();
+  update();
+}
+
+void CDlgOption::ApplyTexts() {
+  ApplyDialogTexts(this, kDialogId);
+  // The template pads this label with a blank to line it up; the layout aligns it here.
+  ui_->languageLabel->setText(ui_->languageLabel->text().trimmed());
+}
+
+void CDlgOption::accept() {
+  settings_.allowParamChange = ui_->allowParamChange->isChecked() ? 1 : 0;
+  settings_.allowMacChange = ui_->allowMacChange->isChecked() ? 1 : 0;
+  settings_.unlockPassword = ui_->unlockPassword->text().toStdString();
+  SaveSettings(settings_);
+  QDialog::accept();
+}
+
+}  // namespace tavrel

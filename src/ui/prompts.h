@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace tavrel {
+
+// Every message box and file dialog goes through here, so tests can answer them. Production
+// code gets QMessageBox and QFileDialog; a test queues answers first and reads what was asked.
+class Prompts {
+ public:
+  struct Shown {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+  };
+
+  static QMessageBox::StandardButton Message(QWidget* parent, const QString& text, const QString& caption,
+                                             QMessageBox::Icon icon,
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+  // `filter` is in the classic "Name(*.ext)|*.ext||" form. An empty result means cancelled.
+  static QString OpenFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});
+  static QString SaveFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});
+
+  // Test hooks: queued answers are used in order; with none queued, a box answers its default
+  // button and a file prompt answers "cancelled" when hooks are on.
+  static void UseTestAnswers(bool on);
+  static void QueueAnswer(QMessageBox::StandardButton button);
+  static void QueueFileName(const QString& path);
+  static std::deque<Shown>& ShownMessages();
+
+  // "Name(*.ext)|*.ext||" to Qt's "Name (*.ext)".
+  static QString QtFilter(const QString& classic);
+};
+
+}  // namespace tavrel

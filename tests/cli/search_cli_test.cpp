@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/ipv4_text.h"
+#include "sim/test_bench.h"
+#include "support/temp_home.h"
+
+namespace tavrel {
+namespace {
+
+struct SearchRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Every run of this file sees a local-address list of the test's choosing (none unless a test
+// names one), so a search over "every network" can only reach the simulated devices.
+class SearchCliTest : public test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    SetLocalAddresses("");
+  }
+  void TearDown() override {
+    ::unsetenv("TAVREL_LOCAL_ADDRESSES");
+    TempHome::TearDown();
+  }
+
+  static void SetLocalAddresses(const std::string& list) { ::setenv("TAVREL_LOCAL_ADDRESSES", list.c_str(), 1); }
+
+  SearchRun RunCli(const std::string& args) {
+    const std::string errFile = (Home() / "stderr.txt").string();
+    const std::string command = std::string(TAVREL_CLI_PATH) + " " + args + " </dev/null 2>" + errFile;
+    SearchRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadBytes(errFile);
+    return run;
+  }
+};
+
+// "127.R.S." of the bench's block.
+std::string Prefix(kxsim::TestBench& bench) {
+  const std::string first = IpToText(bench.AddressOf(0));
+  return first.substr(0, first.rfind('.') + 1);
+}
+
+std::string MacOf(std::uint32_t address) {
+  const auto mac = kxsim::DefaultMac(address);
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
+
+TEST_F(SearchCliTest, FortyDevicesAreListedInAddressOrderAsJson) {
+  kxsim::TestBench bench(40);
+  const SearchRun run = RunCli("search --range " + Prefix(bench) + "1-" + Prefix(bench) + "254 --json --wait 500");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  std::string expected = "[";
+  for (int i = 0; i < bench.size(); ++i) {
+    const std::string name = "KX-SIM-" + std::to_string(i);
+    expected += (i == 0 ? "\n" : ",\n");
+    expected += "{\"CurrentIp\":\"" + IpToText(bench.AddressOf(i)) + "\",\"DisplayName\":\"" + name +
+                "\",\"DevName\":\"" + name + "\",\"DevMac\":\"" + MacOf(bench.AddressOf(i)) +
+                "\",\"DevVersion\":\"V1.0\",\"PortCount\":1,\"ExtKind\":0}";
+  }
+  expected += "\n]\n";
+  EXPECT_EQ(run.out, expected);
+  for (int i = 0; i < bench.size(); ++i) EXPECT_EQ(bench[i].Requests().size(), 1u) << i;
+}
+
+TEST_F(SearchCliTest, PrintsOneTabSeparatedLinePerDevice) {
+  kxsim::DeviceSettings settings;
+  settings.portCount = 2;
+  settings.version = "V2.0";
+  kxsim::TestBench bench(3, settings);
+  const SearchRun run = RunCli("search --wait 300 --range " + Prefix(bench) + "0-" + Prefix(bench) + "254");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string expected;
+  for (int i = 0; i < bench.size(); ++i) {
+    expected += std::to_string(i + 1) + "\tKX-SIM-" + std::to_string(i) + "\t" + IpToText(bench.AddressOf(i)) + "\t" +
+                MacOf(bench.AddressOf(i)) + "\tV2.0\t2\n";
+  }
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(SearchCliTest, EveryNetworkModeListsADeviceOnceAlthoughItAnswersThreeTimes) {
+  kxsim::TestBench bench(3);
+  SetLocalAddresses(Prefix(bench) + "1");
+  const SearchRun run = RunCli("search --all --wait 300");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string expected;
+  for (int i = 0; i < bench.size(); ++i) {
+    expected += std::to_string(i + 1) + "\tKX-SIM-" + std::to_string(i) + "\t" + IpToText(bench.AddressOf(i)) + "\t" +
+                MacOf(bench.AddressOf(i)) + "\tV1.0\t1\n";
+    EXPECT_EQ(bench[i].Requests().size(), 3u) << i;
+  }
+  EXPECT_EQ(run.out, expected);
+}
+
+// 253 devices answering three passes are more replies than a socket buffer holds at once.
+TEST_F(SearchCliTest, WholeNetworkAnsweringEveryPassIsListedInFull) {
+  kxsim::TestBench bench(253);
+  SetLocalAddresses(Prefix(bench) + "1");
+  const SearchRun run = RunCli("search --all --wait 500");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end = 0; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(run.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 253u);
+  EXPECT_EQ(lines.front(),
+            "1\tKX-SIM-0\t" + IpToText(bench.AddressOf(0)) + "\t" + MacOf(bench.AddressOf(0)) + "\tV1.0\t1");
+  EXPECT_EQ(lines.back(),
+            "253\tKX-SIM-252\t" + IpToText(bench.AddressOf(252)) + "\t" + MacOf(bench.AddressOf(252)) + "\tV1.0\t1");
+}
+
+TEST_F(SearchCliTest, NoAnswerIsAnEmptyListAndSuccess) {
+  kxsim::TestBench bench(3);
+  const std::string range = " --range " + Prefix(bench) + "100-" + Prefix(bench) + "110 --wait 100";
+  const SearchRun json = RunCli("search --json" + range);
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out, "[]\n");
+  const SearchRun text = RunCli("search" + range);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "");
+  SetLocalAddresses("");
+  EXPECT_EQ(RunCli("search --all --wait 0").exitCode, 0);
+}
+
+struct UsageCase {
+  const char* args;
+  const char* message;  // part of the error text
+};
+
+TEST_F(SearchCliTest, BadUsageExitsTwoWithTheReason) {
+  const UsageCase cases[] = {
+      {"--range 127.0.0.200-127.0.1.100", "起始地址和结束地址必须在同一网段"},
+      {"--range 127.0.0.20-127.0.0.10", "起始地址不能大于结束地址"},
+      {"--range 127.0.0.1-127.0.0.255", "设备地址不能大于254"},
+      {"--range 127.0.0.1", "not an address range"},
+      {"--range 127.0.0-127.0.0.5", "not an address range"},
+      {"--range 127.0.0.1-127.0.0.5x", "not an address range"},
+      {"--range 127.0.0.1-127.0.0.5 --wait -5", "not a number"},
+      {"--range 127.0.0.1-127.0.0.5 --wait soon", "not a number"},
+      {"--range", "usage"},
+      {"", "usage"},
+      {"--json", "usage"},
+      {"--all --range 127.0.0.1-127.0.0.5", "usage"},
+      {"--all --verbose", "unexpected argument"},
+  };
+  for (const UsageCase& row : cases) {
+    SCOPED_TRACE(row.args);
+    const SearchRun run = RunCli(std::string("search ") + row.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
