@@ -9,6 +9,8 @@ function(tavrel_add_test name)
     # GUI tests need a QApplication before the first widget: their main creates one.
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
     target_link_libraries(${name} PRIVATE tavrel_options ${ARG_LIBS} GTest::gtest)
+    # The tests include the generated form headers, which must exist before they compile.
+    add_dependencies(${name} tavrel_ui_autogen)
   else()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE tavrel_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)

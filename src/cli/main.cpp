@@ -4,6 +4,7 @@
 
 #include "base/paths.h"
 #include "cli/cli_commands.h"
+#include "cli/params_commands.h"
 #include "cli/search_command.h"
 #include "lang/language.h"
 
@@ -22,6 +23,11 @@ constexpr const char* kUsage =
     "                      (asked for without echo on a terminal), never from the command line\n"
     "  search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n"
     "                      probe a range or every local network and list the devices that answer\n"
+    "  read IP... [--json] read every parameter of one or many devices (in parallel)\n"
+    "  export IP FILE      read the device and write its parameters to an INI file\n"
+    "  write IP --from FILE [--mac]\n"
+    "                      read the device, take the file's parameters, unlock it (password from\n"
+    "                      standard input) and write them; --mac also writes the MAC address\n"
     "\n"
     "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
     "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
@@ -53,6 +59,9 @@ int main(int argc, char** argv) {
   if (command == "probe") return tavrel::cli::Probe(args, io);
   if (command == "unlock") return tavrel::cli::Unlock(args, io);
   if (command == "search") return tavrel::cli::Search(args, io);
+  if (command == "read") return tavrel::cli::Read(args, io);
+  if (command == "export") return tavrel::cli::Export(args, io);
+  if (command == "write") return tavrel::cli::Write(args, io);
   std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << kUsage;
   return tavrel::cli::kExitUsage;
 }

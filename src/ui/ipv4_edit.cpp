@@ -55,6 +55,12 @@ void Ipv4Edit::Clear() {
   for (QLineEdit* field : fields_) field->clear();
 }
 
+QSize Ipv4Edit::sizeHint() const {
+  const int field = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16;
+  const int dot = fontMetrics().horizontalAdvance(QStringLiteral(".")) + 4;
+  return {4 * field + 3 * dot, QWidget::sizeHint().height()};
+}
+
 bool Ipv4Edit::IsBlank() const {
   for (QLineEdit* field : fields_) {
     if (!field->text().isEmpty()) return false;

@@ -21,6 +21,8 @@ class Ipv4Edit : public QWidget {
   void Clear();
   bool IsBlank() const;
   QLineEdit* Field(int index) const { return fields_[static_cast<std::size_t>(index)]; }
+  // About three digits per field: a line edit's own hint is made for some seventeen characters.
+  QSize sizeHint() const override;
 
  Q_SIGNALS:
   void FieldChanged(int field, int value);

@@ -1,6 +1,8 @@
 #include "ui/prompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <utility>
 
 namespace tavrel {
 namespace {
@@ -31,6 +33,12 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
     return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
   }
   QMessageBox box(icon, caption, text, buttons, parent);
+  // The program's texts are Chinese; so are the buttons, whatever Qt translations are installed.
+  static const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
+      {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+  for (const auto& [button, label] : kButtonTexts) {
+    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(label));
+  }
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

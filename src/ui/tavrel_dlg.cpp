@@ -14,7 +14,9 @@
 #include "lang/language.h"
 #include "maintenance/unlock_flow.h"
 #include "params/read_flow.h"
+#include "params/write_flow.h"
 #include "ui/dialog_texts.h"
+#include "ui/page_set.h"
 #include "ui/prompts.h"
 #include "ui/ui_tavrel_dlg.h"
 #include "ui/window_events.h"
@@ -24,18 +26,8 @@ namespace {
 
 QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
 
-struct PageInfo {
-  int dialogId;
-  const char* tabKey;
-  const char* templateCaption;
-};
-
-// Tab order: Base, Network, Serial, Operation, Extended.
-constexpr PageInfo kPages[] = {{131, "IDS_TAB_BASE", "基本"},
-                               {130, "IDS_TAB_NET", "网络"},
-                               {132, "IDS_TAB_COM", "串口"},
-                               {133, "IDS_TAB_OPER", "操作"},
-                               {129, "IDS_TAB_EXT", "扩展参数"}};
+// Tab captions in page order: Base, Network, Serial, Operation, Extended.
+constexpr const char* kTabKeys[] = {"IDS_TAB_BASE", "IDS_TAB_NET", "IDS_TAB_COM", "IDS_TAB_OPER", "IDS_TAB_EXT"};
 
 QIcon MakeWindowIcon() {
   QPixmap pixmap(64, 64);
@@ -69,14 +61,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   list->setColumnWidth(1, 130);
   list->setColumnWidth(2, 130);
 
-  for (const PageInfo& info : kPages) {
-    auto* page = new QWidget;
-    page->setProperty("dialogId", info.dialogId);
-    pages_.push_back(page);
-  }
-  for (int i = 0; i < 4; ++i) ui_->tabs->addTab(pages_[static_cast<std::size_t>(i)], QString::fromUtf8(kPages[i].templateCaption));
-  pages_[4]->setParent(ui_->tabs);
-  pages_[4]->hide();
+  pageSet_ = std::make_unique<PageSet>(ui_->tabs, host_->allowMacChange);
   ui_->tabs->setCurrentIndex(0);
 
   ui_->searchButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
@@ -91,6 +76,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   readStarter_ = [host = host_](DeviceRecordPtr record, bool reporting) {
     LaunchReadWorker(std::move(record), host, reporting).detach();
   };
+  writeStarter_ = [host = host_](DeviceRecordPtr record) { LaunchWriteWorker(std::move(record), host).detach(); };
 
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, &CTavrelDlg::UpdateButtonStates);
@@ -105,7 +91,13 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   UpdateButtonStates();
 }
 
-CTavrelDlg::~CTavrelDlg() { host_->Detach(); }
+CTavrelDlg::~CTavrelDlg() {
+  host_->Detach();
+  timer_.stop();
+  // The list and the tabs emit signals while Qt takes them apart, after our members are gone.
+  ui_->deviceList->disconnect(this);
+  ui_->tabs->disconnect(this);
+}
 
 QAction* CTavrelDlg::CommandAction(int command) const {
   const auto it = commands_.find(command);
@@ -153,7 +145,9 @@ void CTavrelDlg::ConnectControls() {
   connect(ui_->readButton, &QPushButton::clicked, this, &CTavrelDlg::OnReadClicked);
   connect(ui_->unlockButton, &QPushButton::clicked, this, &CTavrelDlg::OnUnlockClicked);
   connect(ui_->configureButton, &QPushButton::clicked, this, &CTavrelDlg::OnConfigureClicked);
-  connect(ui_->tabs, &QTabWidget::currentChanged, this, [this](int) { ui_->tabs->currentWidget()->update(); });
+  connect(ui_->tabs, &QTabWidget::currentChanged, this, [this](int) {
+    if (QWidget* page = ui_->tabs->currentWidget()) page->update();
+  });
   connect(ui_->deviceList, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previousRow, int) { OnCurrentRowChanged(row, previousRow); });
 }
@@ -179,19 +173,21 @@ void CTavrelDlg::ApplyMainTexts() {
   list->setHorizontalHeaderLabels({Text("IDS_NO"), Text("IDS_DEV"), Text("IDS_DEVIP")});
 
   for (int i = 0; i < ui_->tabs->count(); ++i) {
-    QWidget* page = ui_->tabs->widget(i);
-    const auto it = std::find(pages_.begin(), pages_.end(), page);
-    const auto index = static_cast<std::size_t>(it - pages_.begin());
-    ui_->tabs->setTabText(i, Text(kPages[index].tabKey));
-    ApplyDialogTexts(page, kPages[index].dialogId);
+    for (int page = 0; page < PageSet::kPageCount; ++page) {
+      if (pageSet_->Page(page) != ui_->tabs->widget(i)) continue;
+      ui_->tabs->setTabText(i, Text(kTabKeys[page]));
+      ApplyDialogTexts(pageSet_->Page(page), pageSet_->DialogIdOf(page));
+    }
   }
-  for (int i = 0; i < 4; ++i) pages_[static_cast<std::size_t>(i)]->update();
+  for (int page = 0; page < PageSet::kExtendedIndex; ++page) pageSet_->Page(page)->update();
   setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QStringLiteral("V4.3.00")));
 }
 
-void CTavrelDlg::FillAllPages() {}
+void CTavrelDlg::FillAllPages() { pageSet_->FillAllPages(currentDevice_.get()); }
 
-int CTavrelDlg::StoreAllPages(bool) { return 0; }
+int CTavrelDlg::StoreAllPages(bool withExtended) {
+  return currentDevice_ ? pageSet_->StoreAllPages(*currentDevice_, withExtended) : 0;
+}
 
 bool CTavrelDlg::CurrentIsIdle() const { return currentDevice_ && host_->ready != 0 && !currentDevice_->busy; }
 

@@ -21,6 +21,7 @@ class CTavrelDlg;
 
 namespace tavrel {
 
+class PageSet;
 class SearchSocket;
 class LocalAddressSource;
 
@@ -107,7 +108,7 @@ class CTavrelDlg : public QMainWindow {
   QTimer timer_;
   ReadStarter readStarter_;
   WriteStarter writeStarter_;
-  std::vector<QWidget*> pages_;  // Base, Network, Serial, Operation, Extended
+  std::unique_ptr<PageSet> pageSet_;  // after host_: the pages read its allowMacChange
   std::shared_ptr<LocalAddressSource> localAddresses_;
   std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
   QSocketNotifier* searchNotifier_ = nullptr;

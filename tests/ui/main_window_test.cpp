@@ -10,6 +10,7 @@
 #include "search/local_addresses.h"
 #include "sim/test_bench.h"
 #include "support/temp_home.h"
+#include "ui/ipv4_edit.h"
 #include "ui/tavrel_dlg.h"
 #include "ui/ui_tavrel_dlg.h"
 
@@ -212,6 +213,21 @@ TEST_F(MainWindowTest, RangeSearchListsEverySimulatedDeviceInOrder) {
   EXPECT_EQ(window.Host()->ready, 1);
 }
 
+TEST_F(MainWindowTest, EveryNetworkSearchProbesTheInjectedLocalNetwork) {
+  kxsim::TestBench bench(5);
+  const std::uint32_t network = bench.AddressOf(0) & 0xFFFFFF00u;
+  ::setenv("TAVREL_LOCAL_ADDRESSES", IpToText(network | 1).c_str(), 1);
+  CTavrelDlg window;
+  window.SetReadStarter([](DeviceRecordPtr, bool) {});
+  window.StartSearch(0, 0, 1);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->rowCount(), 5, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 5000);
+  ::unsetenv("TAVREL_LOCAL_ADDRESSES");
+  // Three passes reach every device three times; the list still holds each once.
+  for (int i = 0; i < 5; ++i) QTRY_COMPARE_WITH_TIMEOUT(bench[i].Requests().size(), std::size_t{3}, 2000);
+  EXPECT_EQ(window.Widgets()->deviceList->rowCount(), 5);
+}
+
 TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   kxsim::DeviceSettings settings;
   settings.portCount = 2;
@@ -226,6 +242,64 @@ TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 2000);
   EXPECT_EQ(window.Widgets()->deviceList->item(0, 1)->text().toStdString(), "KX-SIM-0");
   QTRY_VERIFY_WITH_TIMEOUT(!record->busy, 2000);
+}
+
+// A device read, edited on the Network page, unlocked and configured through the window.
+class WriteThroughWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    kxsim::DeviceSettings settings;
+    settings.portCount = 1;
+    settings.ipAllocType = 1;
+    settings.password = DefaultUnlockPassword();
+    bench_ = std::make_unique<kxsim::TestBench>(1, settings);
+    window_ = std::make_unique<CTavrelDlg>();
+    window_->Host()->PostDeviceUpdate(CreateDeviceRecord(bench_->AddressOf(0)));
+    WaitForLogCount("成功读取所有设备参数", 1);
+  }
+
+  int LogCount(const char* text) const {
+    const QString log = window_->Widgets()->logBox->toPlainText();
+    return static_cast<int>(log.count(QString::fromUtf8(text)));
+  }
+  void WaitForLogCount(const char* text, int count) { QTRY_COMPARE_WITH_TIMEOUT(LogCount(text), count, 10000); }
+
+  void UnlockAndConfigure(std::uint32_t newAddress) {
+    window_->findChild<Ipv4Edit*>(QStringLiteral("devIp"))->SetAddress(newAddress);
+    window_->Widgets()->unlockButton->click();
+    WaitForLogCount("解锁设备成功", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Widgets()->configureButton->isEnabled(), 2000);
+    window_->Widgets()->configureButton->click();
+  }
+
+  std::unique_ptr<kxsim::TestBench> bench_;
+  std::unique_ptr<CTavrelDlg> window_;
+};
+
+TEST_F(WriteThroughWindowTest, FollowsTheDeviceToItsNewAddress) {
+  const std::uint32_t moved = bench_->SpareAddress(0);
+  UnlockAndConfigure(moved);
+  WaitForLogCount("保存设置并重启 成功", 1);
+  QTRY_COMPARE_WITH_TIMEOUT(Column(*window_, 2).at(0), IpToText(moved), 5000);
+  EXPECT_EQ(window_->CurrentDevice()->Link->PeerAddress, moved);
+  QTRY_COMPARE_WITH_TIMEOUT((*bench_)[0].Address(), moved, 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(window_->Widgets()->readButton->isEnabled(), 2000);
+  window_->Widgets()->readButton->click();
+  WaitForLogCount("成功读取所有设备参数", 2);
+  EXPECT_EQ(window_->CurrentDevice()->DevIp, moved);
+}
+
+TEST_F(WriteThroughWindowTest, FailedWriteKeepsTheOldAddress) {
+  const std::uint32_t before = bench_->AddressOf(0);
+  (*bench_)[0].SetFault(0x0E, kxsim::Fault{.refuseStatus = 2});  // DNS, right after the address
+  UnlockAndConfigure(bench_->SpareAddress(0));
+  WaitForLogCount("DNS参数 失败", 1);
+  QTRY_COMPARE_WITH_TIMEOUT(window_->Host()->ready.load(), 1, 3000);
+  EXPECT_EQ(window_->CurrentDevice()->CurrentIp, before);
+  EXPECT_EQ(window_->CurrentDevice()->Link->PeerAddress, before);
+  EXPECT_EQ(Column(*window_, 2).at(0), IpToText(before));
+  EXPECT_EQ(LogCount("保存设置并重启"), 0);
 }
 
 }  // namespace

@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::array kOwnTexts{
     OwnText{"IDS_STORED_PWD_UNREADABLE", "保存的解锁密码无法读取（可能属于其他用户或密钥已丢失），已改用默认密码"},
+    OwnText{"IDS_FIRMFILE_TOO_SHORT", "固件文件太小，不是有效的固件包"},
+    OwnText{"IDS_FIRMFILE_KEY_ERR", "固件包校验失败：包密钥不符或文件已损坏"},
+    OwnText{"IDS_FIRMFILE_KEY_SETTING_ERR", "设置文件中的固件包密钥（Firmware/PackageKey）不是48位十六进制数"},
+    OwnText{"IDS_FIRM_PROGRESS_START", "已发送 %d/%d 个数据包"},
+    OwnText{"IDS_FIRM_PROGRESS", "已发送 %d/%d 个数据包，剩余约 %s"},
+    OwnText{"IDS_VCOM_NO_PORTS", "该设备没有串口，无法生成虚拟串口配置文件"},
+    OwnText{"IDS_VCOM_FIRST_PORTS", "该设备有%d个串口，虚拟串口配置文件只包含前%d个串口"},
+    OwnText{"IDS_VCOM_DEV_BUSY", "设备正在读写参数，请稍后再生成虚拟串口配置文件"},
 };
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+#include "protocol/device_record.h"
+
+namespace tavrel {
+
+// Parameter files: INI text with the sections CommnParam (init=yes), BasicParam (DevName,
+// ResEnable), NetParam (nine keys) and one Com<n>Param per port (twelve keys). The MAC, version,
+// port count, password and extended groups are not part of the file.
+
+// Writes every key in order, replacing the keys the file already holds in place and keeping
+// every other line (sections of a larger device included). Returns false when the file could
+// not be written.
+bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path);
+
+// Loads the file into the record without validating it: a missing key gives 0 (addresses
+// 255.255.255.255, the server name empty); numbers are signed decimals cut to the field's
+// width; at most 19 characters of a value count (29 of the server name, which keeps at most 30
+// device bytes). DevName and sections past the record's ports are not read. Returns false,
+// changing nothing, when the file does not exist or cannot be read.
+bool ImportParams(DeviceRecord& record, const std::filesystem::path& path);
+
+}  // namespace tavrel

@@ -1,0 +1,37 @@
+#include "ui/param_page.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include "protocol/device_record.h"
+
+namespace tavrel {
+
+bool CParamPage::Writable(const DeviceRecord* record) { return record != nullptr && !record->busy; }
+
+int CParamPage::PortCountOf(const DeviceRecord* record) {
+  return record == nullptr ? 0 : static_cast<int>(record->Ports.size());
+}
+
+void ShowListIndex(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1); }
+
+int ReadListIndex(const QComboBox* box, int shownIndex) {
+  const int index = box->currentIndex();
+  return index >= 0 ? index : shownIndex;
+}
+
+void ShowPortLines(QListWidget* list, int ports) {
+  if (list->count() == ports) return;
+  list->clear();
+  for (int i = 0; i < ports; ++i) {
+    auto* line = new QListWidgetItem(QStringLiteral("COM%1").arg(i + 1), list);
+    line->setData(Qt::UserRole, i);
+  }
+}
+
+int PortIndexRule(const QListWidget* list, int ports) {
+  const int row = list->currentRow();
+  return row >= 0 && row < ports ? row : 0;
+}
+
+}  // namespace tavrel

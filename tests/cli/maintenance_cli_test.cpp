@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/ini_file.h"
+#include "base/ipv4_text.h"
+#include "base/paths.h"
+#include "maintenance/firmware_package.h"
+#include "sim/test_bench.h"
+#include "support/temp_home.h"
+
+namespace tavrel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with the given arguments and standard input in this test's home folder,
+// keeping both output streams.
+ProgramRun RunProgram(const std::string& program, const std::string& args, const std::string& input = "") {
+  const std::string inputFile = ExeDir().string() + "/stdin.txt";
+  const std::string errFile = ExeDir().string() + "/stderr.txt";
+  test::TempHome::WriteBytes(inputFile, input);
+  const std::string command = program + " " + args + " <" + inputFile + " 2>" + errFile;
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = test::TempHome::ReadBytes(errFile);
+  return run;
+}
+
+ProgramRun Cli(const std::string& args, const std::string& input = "") {
+  return RunProgram(TAVREL_CLI_PATH, args, input);
+}
+ProgramRun Pack(const std::string& args) { return RunProgram(TQFPACK_PATH, args); }
+
+Bytes RandomImage(std::size_t size, unsigned seed = 3) {
+  std::mt19937 random(seed);
+  Bytes image(size);
+  for (auto& b : image) b = static_cast<std::uint8_t>(random());
+  return image;
+}
+
+Bytes Frame(std::uint8_t code, std::string_view text) {
+  Bytes frame(text.size() + 4, 0);
+  frame[0] = 0xFF;
+  frame[1] = code;
+  frame[2] = static_cast<std::uint8_t>(text.size() + 1);
+  std::copy(text.begin(), text.end(), frame.begin() + 3);
+  return frame;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class MaintenanceCliTest : public test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    kxsim::DeviceSettings settings;
+    settings.password = "secret";
+    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 20);
+    ip_ = IpToText(bench_->AddressOf(0));
+  }
+
+  kxsim::Device& Device() { return (*bench_)[0]; }
+  std::string PathOf(const std::string& name) const { return (Home() / name).string(); }
+  std::string WriteFile(const std::string& name, const Bytes& bytes) {
+    WriteBytes(Home() / name, std::string(bytes.begin(), bytes.end()));
+    return PathOf(name);
+  }
+  Bytes ReadFile(const std::string& name) {
+    const std::string bytes = ReadBytes(Home() / name);
+    return Bytes(bytes.begin(), bytes.end());
+  }
+
+  std::unique_ptr<kxsim::TestBench> bench_;
+  std::string ip_;
+};
+
+TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
+  const ProgramRun run = Cli("passwd " + ip_, "secret\nABCDEFGHIJKLM\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "修改密码成功\n重启设备成功\n");
+  EXPECT_EQ(Device().Requests(),
+            (std::vector<Bytes>{Frame(0x02, "secret"), Frame(0x0B, "ABCDEFGHIJKL"), Frame(0x0D, "saver")}));
+}
+
+TEST_F(MaintenanceCliTest, PasswdWithAWrongOldPasswordSendsNoNewOne) {
+  const ProgramRun run = Cli("passwd " + ip_, "wrong\nnewpass\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "验证原始密码失败:\n");
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "wrong")}));
+}
+
+TEST_F(MaintenanceCliTest, PasswdRefusesBadInputWithoutSending) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no new password", "passwd " + ip_, "secret\n", "expected the old and the new password"},
+      {"new password too long", "passwd " + ip_, "secret\nABCDEFGHIJKLMN\n", "请输入不多于 13 个的字符。"},
+      {"no address", "passwd", "", "usage"},
+      {"bad address", "passwd 300.1.1.1", "", "not an IPv4 address"},
+      {"extra argument", "passwd " + ip_ + " x", "secret\nnew\n", "usage"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Cli(c.args, c.input);
+    EXPECT_EQ(run.exitCode, 2) << c.what;
+    EXPECT_TRUE(Contains(run.err, c.message)) << c.what << ": " << run.err;
+  }
+  EXPECT_TRUE(Device().Requests().empty());
+}
+
+TEST_F(MaintenanceCliTest, RestartSavesAndRestarts) {
+  const ProgramRun run = Cli("restart " + ip_);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "成功重启设备！\n");
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0D, "saver")}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Device().SetFault(0x0D, kxsim::Fault{.refuseStatus = 2});
+  const ProgramRun refused = Cli("restart " + ip_);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "重启设备出错\n");
+}
+
+TEST_F(MaintenanceCliTest, ResetNeedsYes) {
+  const ProgramRun refused = Cli("reset " + ip_);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(Contains(refused.err, "--yes")) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "nothing was sent")) << refused.err;
+  EXPECT_TRUE(Device().Requests().empty());
+
+  const ProgramRun run = Cli("reset " + ip_ + " --yes");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "设备恢复出厂成功\n");
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset"), Frame(0x0D, "saver")}));
+}
+
+TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
+  Device().SetFault(0x0C, kxsim::Fault{.refuseStatus = 2});
+  const ProgramRun run = Cli("reset " + ip_ + " --yes");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "设备恢复出厂出错\n");
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset")}));
+}
+
+TEST_F(MaintenanceCliTest, APackagedImageArrivesByteForByte) {
+  const Bytes image = RandomImage(1201);
+  WriteFile("image.bin", image);
+  const ProgramRun pack = Pack(PathOf("image.bin") + " -o " + PathOf("image.tqf"));
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  EXPECT_EQ(ReadFile("image.tqf").size(), 1241u);
+
+  const ProgramRun run = Cli("firmware " + ip_ + " " + PathOf("image.tqf"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Device().FirmwareImage(), image);
+  EXPECT_TRUE(Contains(run.out, "进入固件更新模式 成功\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "已发送 7/7 个数据包")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "重启设备 成功\n")) << run.out;
+  EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar drawn when output is not a terminal";
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST_F(MaintenanceCliTest, FirmwareFailuresGoToStandardError) {
+  const Bytes image = RandomImage(1500);
+  const auto package = EncodePackage(image, DefaultPackageKey());
+  ASSERT_TRUE(package);
+  Bytes damaged = *package;
+  damaged[damaged.size() - 30] ^= 1;
+  WriteFile("damaged.tqf", damaged);
+  const ProgramRun refused = Cli("firmware " + ip_ + " " + PathOf("damaged.tqf"));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "固件包校验失败：包密钥不符或文件已损坏\n");
+  EXPECT_TRUE(Device().Requests().empty());
+
+  const ProgramRun missing = Cli("firmware " + ip_ + " " + PathOf("missing.tqf"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "打开固件文件失败\n");
+
+  WriteFile("good.tqf", *package);
+  Device().SetFault(0xFC, kxsim::Fault{.refuseStatus = 2});
+  const ProgramRun failed = Cli("firmware " + ip_ + " " + PathOf("good.tqf"));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(Contains(failed.err, "传送固件第0个包时出错：")) << failed.err;
+  EXPECT_TRUE(Contains(failed.err, "---更新固件失败，请勿断电或者重启设备，请重新更新固件\n")) << failed.err;
+  const auto requests = Device().Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back()[1], 0xFC);
+}
+
+TEST_F(MaintenanceCliTest, PackerKeyComesFromTheOptionOrTheSettings) {
+  const Bytes image = RandomImage(4000);
+  WriteFile("image.bin", image);
+  const std::string key = "0123456789ABCDEF23456789ABCDEF01456789ABCDEF0124";
+  const auto custom = ParsePackageKey(key);
+  ASSERT_TRUE(custom);
+
+  ASSERT_EQ(Pack(PathOf("image.bin") + " -o " + PathOf("a.tqf") + " --key " + key).exitCode, 0);
+  EXPECT_EQ(DecodePackage(ReadFile("a.tqf"), *custom).image, image);
+  EXPECT_EQ(DecodePackage(ReadFile("a.tqf"), DefaultPackageKey()).errorKey, "IDS_FIRMFILE_KEY_ERR");
+
+  ASSERT_EQ(Pack(PathOf("image.bin") + " -o " + PathOf("b.tqf")).exitCode, 0);
+  EXPECT_EQ(DecodePackage(ReadFile("b.tqf"), DefaultPackageKey()).image, image);
+
+  std::filesystem::create_directories(SettingsFolder());
+  ASSERT_TRUE(ProfileWriteString(SettingsPath(), "Firmware", "PackageKey", key));
+  ASSERT_EQ(Pack(PathOf("image.bin") + " -o " + PathOf("c.tqf")).exitCode, 0);
+  EXPECT_EQ(DecodePackage(ReadFile("c.tqf"), *custom).image, image);
+  // And the upload decodes it with the same setting.
+  const ProgramRun run = Cli("firmware " + ip_ + " " + PathOf("c.tqf"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Device().FirmwareImage(), image);
+}
+
+TEST_F(MaintenanceCliTest, PackerRefusals) {
+  WriteFile("small.bin", RandomImage(1023));
+  WriteFile("image.bin", RandomImage(1024));
+  struct Case {
+    std::string args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {PathOf("image.bin"), 2},
+      {"-o " + PathOf("x.tqf"), 2},
+      {PathOf("image.bin") + " -o " + PathOf("x.tqf") + " --key 1234", 2},
+      {PathOf("image.bin") + " -o", 2},
+      {PathOf("image.bin") + " -o " + PathOf("x.tqf") + " --bogus", 2},
+      {PathOf("small.bin") + " -o " + PathOf("x.tqf"), 1},
+      {PathOf("missing.bin") + " -o " + PathOf("x.tqf"), 1},
+      {Home().string() + " -o " + PathOf("x.tqf"), 1},
+      {PathOf("image.bin") + " -o " + PathOf("no/such/folder/x.tqf"), 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Pack(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
+    EXPECT_FALSE(run.err.empty()) << c.args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Home() / "x.tqf"));
+}
+
+}  // namespace
+}  // namespace tavrel

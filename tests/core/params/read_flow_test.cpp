@@ -1,0 +1,130 @@
+#include "params/read_flow.h"
+
+#include "flow_fixture.h"
+
+namespace tavrel::test {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  int ports;
+  int extKind;
+  std::vector<int> codes;
+  int high;
+  std::vector<int> positions;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadSequenceTest : public FlowTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadSequenceTest, SendsTheFixedSequenceAndReportsProgress) {
+  const ReadCase& c = GetParam();
+  StartDiscovered(Settings(c.ports, c.extKind));
+  host_.ready = 0;
+  ASSERT_EQ(ReadAllParams(Record(), host_, true), 0) << Record().ResultText;
+
+  EXPECT_EQ(ReceivedCodes(), c.codes);
+  ASSERT_EQ(host_.lines.size(), c.codes.size() + 2);
+  EXPECT_EQ(host_.lines.front(), "开始读取设备参数……");
+  EXPECT_EQ(host_.lines[1], "搜索设备 成功");
+  EXPECT_EQ(host_.lines.back(), "成功读取所有设备参数");
+  EXPECT_EQ(host_.ranges, (std::vector<std::pair<int, int>>{{1, c.high}}));
+  EXPECT_EQ(host_.positions, c.positions);
+  EXPECT_EQ(host_.updates, 1);
+  EXPECT_FALSE(host_.updateHadRecord);
+  EXPECT_EQ(host_.ready, 1);
+  EXPECT_EQ(Record().PortCount, c.ports);
+  EXPECT_EQ(Record().ExtCount(), c.extKind != 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadSequenceTest,
+    ::testing::Values(
+        ReadCase{"no_ports", 0, 0, {0x79, 0x82, 0x81, 0x86}, 3, {1, 2, 3, 3}},
+        ReadCase{"no_ports_groups", 0, 1, {0x79, 0x82, 0x81, 0x86, 0xE1}, 3, {1, 2, 3, 3}},
+        ReadCase{"one_port", 1, 0, {0x79, 0x82, 0x81, 0x86, 0x83, 0x84, 0x87}, 6, {1, 2, 3, 4, 5, 6, 6}},
+        ReadCase{"one_port_groups", 1, 3, {0x79, 0x82, 0x81, 0x86, 0x83, 0x84, 0x87, 0xE1}, 6, {1, 2, 3, 4, 5, 6, 6}},
+        ReadCase{"two_ports",
+                 2,
+                 0,
+                 {0x79, 0x82, 0x81, 0x86, 0x83, 0x84, 0x87, 0x83, 0x84, 0x87},
+                 9,
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}},
+        ReadCase{"two_ports_groups",
+                 2,
+                 2,
+                 {0x79, 0x82, 0x81, 0x86, 0x83, 0x84, 0x87, 0x83, 0x84, 0x87, 0xE1},
+                 9,
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}},
+        ReadCase{"four_ports",
+                 4,
+                 0,
+                 {0x79, 0x82, 0x81, 0x83, 0x84, 0x83, 0x84, 0x83, 0x84, 0x83, 0x84},
+                 15,
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}},
+        ReadCase{"four_ports_groups",
+                 4,
+                 1,
+                 {0x79, 0x82, 0x81, 0x83, 0x84, 0x83, 0x84, 0x83, 0x84, 0x83, 0x84, 0xE1},
+                 15,
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadFailureCase {
+  const char* name;
+  int ports;
+  int extKind;
+  std::uint8_t failing;
+  std::vector<int> codes;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadFailureTest : public FlowTest, public ::testing::WithParamInterface<ReadFailureCase> {};
+
+TEST_P(ReadFailureTest, StopsAtTheFirstFailure) {
+  const ReadFailureCase& c = GetParam();
+  StartDiscovered(Settings(c.ports, c.extKind));
+  Device().SetFault(c.failing, kxsim::Fault{.lengthByte = 99});
+  host_.ready = 0;
+  EXPECT_EQ(ReadAllParams(Record(), host_, true), 1);
+
+  EXPECT_EQ(ReceivedCodes(), c.codes);
+  ASSERT_EQ(host_.lines.size(), c.codes.size() + 2);
+  EXPECT_TRUE(host_.lines[host_.lines.size() - 2].ends_with(" 未知错误")) << host_.lines[host_.lines.size() - 2];
+  EXPECT_EQ(host_.lines.back(), "读取设备参数失败而终止");
+  EXPECT_EQ(host_.updates, 0);
+  EXPECT_EQ(host_.ready, 1);
+  ASSERT_FALSE(host_.positions.empty());
+  EXPECT_EQ(host_.positions.back(), 3 * (c.ports + 1));  // the bar shows full
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadFailureTest,
+                         ::testing::Values(ReadFailureCase{"search", 2, 1, 0x79, {0x79}},
+                                           ReadFailureCase{"dns", 2, 0, 0x86, {0x79, 0x82, 0x81, 0x86}},
+                                           ReadFailureCase{"port_network", 4, 1, 0x84, {0x79, 0x82, 0x81, 0x83, 0x84}},
+                                           ReadFailureCase{
+                                               "groups", 1, 1, 0xE1, {0x79, 0x82, 0x81, 0x86, 0x83, 0x84, 0x87, 0xE1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using ReadFlowTest = FlowTest;
+
+TEST_F(ReadFlowTest, ProgressOnlyFromTheReportingVariantOutsideASearch) {
+  Start(Settings(1, 0));
+  host_.ready = 0;
+  ASSERT_EQ(ReadAllParams(Record(), host_, false), 0);
+  EXPECT_TRUE(host_.ranges.empty());
+  EXPECT_TRUE(host_.positions.empty());
+  EXPECT_EQ(host_.ready, 0);  // the quiet variant leaves `ready` to the search
+  EXPECT_EQ(host_.updates, 1);
+
+  host_.searchMode = 1;
+  ASSERT_EQ(ReadAllParams(Record(), host_, true), 0);
+  EXPECT_TRUE(host_.ranges.empty());
+  EXPECT_TRUE(host_.positions.empty());
+  EXPECT_EQ(host_.ready, 1);
+}
+
+}  // namespace
+}  // namespace tavrel::test

@@ -1,0 +1,408 @@
+#include "ui/ip_report_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+#include "app/flow_host.h"
+#include "base/ini_file.h"
+#include "base/ipv4_text.h"
+#include "base/paths.h"
+#include "lang/language.h"
+#include "sim/test_bench.h"
+#include "sim/udp_probe.h"
+#include "support/find_child.h"
+#include "support/temp_home.h"
+#include "tools/report_port.h"
+#include "ui/data_exchange.h"
+#include "ui/port_edit_dlg.h"
+#include "ui/prompts.h"
+#include "ui/tavrel_dlg.h"
+#include "ui/ui_tavrel_dlg.h"
+
+namespace tavrel {
+namespace {
+
+using kxsim::test::Bytes;
+using kxsim::test::kLocalHost;
+using kxsim::test::UdpProbe;
+using Clock = std::chrono::steady_clock;
+
+const std::string kBeginLine = "开始监听IP报告";
+const std::string kExitLine = "IP报告监听线程退出";
+constexpr int kArrivalMs = 3000;
+
+class LogHost : public FlowHost {
+ public:
+  void PostLog(const std::string& line, int) override {
+    const std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  void PostProgressRange(int, int) override {}
+  void PostProgress(int) override {}
+  void PostDeviceUpdate(std::shared_ptr<DeviceRecord>) override {}
+  int ShowMessage(const std::string&, const std::string&, int) override { return 0; }
+  void PostSearchEnded() override {}
+  std::vector<std::string> Lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A high port nobody listens on at the moment: the system picks it, and it is given back.
+std::uint16_t FreePort() {
+  TqSocket probe(0, 6444, 0);
+  return probe.Open() ? probe.BoundPort() : 0;
+}
+
+// A report in the search-reply layout: FF 79 17, MAC, one port, name, version.
+Bytes Report(const std::string& name, std::uint8_t macTail, const std::string& version = "V3.2") {
+  Bytes bytes{0xFF, 0x79, 0x17, 0x02, 0x4B, 0x00, 0x00, 0x00, macTail, 0x01};
+  for (std::size_t i = 0; i < 10; ++i) bytes.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+  for (std::size_t i = 0; i < 6; ++i) bytes.push_back(i < version.size() ? static_cast<std::uint8_t>(version[i]) : 0);
+  return bytes;
+}
+
+constexpr std::uint32_t kSenderA = 0x7F3B0102;  // 127.59.1.2
+constexpr std::uint32_t kSenderB = 0x7F3B0103;
+constexpr std::uint32_t kSenderC = 0x7F3B0104;
+
+class IpReportDlgTest : public test::TempHome {
+ protected:
+  struct Controls {
+    explicit Controls(const QDialog& d)
+        : list(test::Child<QTableWidget>(d, "reportList")),
+          setPort(test::Child<QPushButton>(d, "setPortButton")),
+          start(test::Child<QPushButton>(d, "startButton")),
+          stop(test::Child<QPushButton>(d, "stopButton")),
+          clear(test::Child<QPushButton>(d, "clearButton")),
+          exit(test::Child<QPushButton>(d, "exitButton")) {}
+    QTableWidget* list;
+    QPushButton* setPort;
+    QPushButton* start;
+    QPushButton* stop;
+    QPushButton* clear;
+    QPushButton* exit;
+  };
+
+  void SetUp() override {
+    TempHome::SetUp();
+    SelectLanguage("");
+    Prompts::ShownMessages().clear();
+    port_ = FreePort();
+    ASSERT_NE(port_, 0);
+  }
+
+  // A dialog listening on a port of the test's own.
+  std::unique_ptr<CDlgIPReport> Listening() {
+    EXPECT_TRUE(SaveReportPort(port_));
+    auto dialog = std::make_unique<CDlgIPReport>(host_, nullptr);
+    dialog->show();
+    QTest::mouseClick(Controls(*dialog).start, Qt::LeftButton);
+    EXPECT_TRUE(dialog->Listening());
+    return dialog;
+  }
+
+  void Send(std::uint32_t from, const Bytes& datagram) const { UdpProbe(from).Send(kLocalHost, datagram, port_); }
+
+  static std::vector<std::string> RowTexts(const QDialog& dialog, int row) {
+    std::vector<std::string> texts;
+    QTableWidget* list = Controls(dialog).list;
+    for (int column = 0; column < list->columnCount(); ++column) {
+      texts.push_back(list->item(row, column) ? list->item(row, column)->text().toStdString() : "<none>");
+    }
+    return texts;
+  }
+
+  static bool WaitForCell(const QDialog& dialog, int row, int column, const QString& text) {
+    QTableWidget* list = Controls(dialog).list;
+    return QTest::qWaitFor(
+        [&] { return list->rowCount() > row && list->item(row, column) && list->item(row, column)->text() == text; },
+        kArrivalMs);
+  }
+
+  static std::string Mac(std::uint8_t tail) {
+    char text[18];
+    std::snprintf(text, sizeof text, "02-4B-00-00-00-%02X", tail);
+    return text;
+  }
+
+  std::shared_ptr<LogHost> host_ = std::make_shared<LogHost>();
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(IpReportDlgTest, OpensOnPort9999WithTheSixColumns) {
+  ASSERT_FALSE(std::filesystem::exists(SettingsPath()));
+  CDlgIPReport dialog(host_, nullptr);
+  EXPECT_EQ(dialog.ListeningPort(), 9999);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("IP报告测试"));
+  const Controls c(dialog);
+  EXPECT_EQ(c.setPort->text(), QStringLiteral("设置"));
+  EXPECT_EQ(c.start->text(), QStringLiteral("启动"));
+  EXPECT_EQ(c.stop->text(), QStringLiteral("停止"));
+  EXPECT_EQ(c.clear->text(), QStringLiteral("清空"));
+  EXPECT_EQ(c.exit->text(), QStringLiteral("退出"));
+  const QStringList headings{QStringLiteral("序号"), QStringLiteral("模块"),  QStringLiteral("模块IP"),
+                             QStringLiteral("MAC地址"), QStringLiteral("版本"), QStringLiteral("次数")};
+  const int widths[] = {50, 100, 120, 130, 60, 50};
+  ASSERT_EQ(c.list->columnCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(c.list->horizontalHeaderItem(i)->text(), headings[i]);
+    EXPECT_EQ(c.list->columnWidth(i), widths[i]) << i;
+  }
+  EXPECT_EQ(c.list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(c.list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_FALSE(c.list->accessibleName().isEmpty());
+  EXPECT_FALSE(dialog.Listening());
+  for (QPushButton* button : {c.setPort, c.start, c.stop, c.clear, c.exit}) EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(IpReportDlgTest, SetPortIsStoredAndTheNextOpeningListensThere) {
+  {
+    CDlgIPReport dialog(host_, nullptr);
+    dialog.show();
+    QString shownText;
+    QTimer::singleShot(0, &dialog, [&] {
+      auto* edit = dialog.findChild<CDlgPortEdit*>();
+      ASSERT_NE(edit, nullptr);
+      auto* box = test::Child<QLineEdit>(*edit, "portEdit");
+      shownText = box->text();
+      box->setText(QString::number(port_));
+      QTest::mouseClick(test::Child<QPushButton>(*edit, "okButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Controls(dialog).setPort, Qt::LeftButton);
+    EXPECT_EQ(shownText, QStringLiteral("9999"));
+    EXPECT_EQ(dialog.ListeningPort(), port_);
+  }
+  EXPECT_EQ(ProfileReadString(SettingsPath(), "ipReport", "port", "", 99), std::to_string(port_));
+  EXPECT_NE(ReadBytes(SettingsPath()).find("port=" + std::to_string(port_)), std::string::npos);
+
+  CDlgIPReport next(host_, nullptr);
+  next.show();
+  EXPECT_EQ(next.ListeningPort(), port_);
+  QTest::mouseClick(Controls(next).start, Qt::LeftButton);
+  Send(kSenderA, Report("KX-PORT", 0x0A));
+  EXPECT_TRUE(WaitForCell(next, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-PORT")));
+}
+
+TEST_F(IpReportDlgTest, CancelledPortDialogChangesNothing) {
+  CDlgIPReport dialog(host_, nullptr);
+  dialog.show();
+  QTimer::singleShot(0, &dialog, [&] {
+    auto* edit = dialog.findChild<CDlgPortEdit*>();
+    ASSERT_NE(edit, nullptr);
+    test::Child<QLineEdit>(*edit, "portEdit")->setText(QStringLiteral("1234"));
+    QTest::mouseClick(test::Child<QPushButton>(*edit, "cancelButton"), Qt::LeftButton);
+  });
+  QTest::mouseClick(Controls(dialog).setPort, Qt::LeftButton);
+  EXPECT_EQ(dialog.ListeningPort(), 9999);
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+TEST_F(IpReportDlgTest, PortDialogTakesWholeNumbersAndKeepsTheirLow16Bits) {
+  struct Row {
+    const char* text;
+    bool accepted;
+    std::uint16_t port;
+  };
+  for (const Row& row : {Row{"10001", true, 10001}, Row{"70000", true, 4464}, Row{"0", true, 0},
+                         Row{"abc", false, 0}, Row{"-5", false, 0}, Row{"", false, 0}}) {
+    Prompts::ShownMessages().clear();
+    CDlgPortEdit edit;
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("设置端口号"));
+    EXPECT_EQ(test::Child<QLabel>(edit, "portLabel")->buddy(), test::Child<QLineEdit>(edit, "portEdit"));
+    edit.show();
+    test::Child<QLineEdit>(edit, "portEdit")->setText(QString::fromUtf8(row.text));
+    QTest::mouseClick(test::Child<QPushButton>(edit, "okButton"), Qt::LeftButton);
+    EXPECT_EQ(edit.result() == QDialog::Accepted, row.accepted) << row.text;
+    EXPECT_EQ(edit.isVisible(), !row.accepted) << row.text;
+    if (row.accepted) {
+      EXPECT_EQ(edit.Port(), row.port) << row.text;
+      EXPECT_TRUE(Prompts::ShownMessages().empty()) << row.text;
+    } else {
+      ASSERT_EQ(Prompts::ShownMessages().size(), 1u) << row.text;
+      EXPECT_EQ(Prompts::ShownMessages().front().text, ddx::kUnsignedMessage);
+    }
+  }
+}
+
+TEST_F(IpReportDlgTest, ReportsAreMergedBySenderAndKeepTheFirstValues) {
+  auto dialog = Listening();
+  Send(kSenderA, Report("KX-A", 0xA1));
+  Send(kSenderA, Report("KX-A", 0xA1));
+  Send(kSenderA, Report("KX-RENAMED", 0xEE, "V9.9"));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kCountColumn, QStringLiteral("3")));
+  Send(kSenderB, Report("KX-B", 0xB2));
+  ASSERT_TRUE(WaitForCell(*dialog, 1, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+
+  EXPECT_EQ(RowTexts(*dialog, 0), (std::vector<std::string>{"1", "KX-A", "127.59.1.2", Mac(0xA1), "V3.2", "3"}));
+  EXPECT_EQ(RowTexts(*dialog, 1), (std::vector<std::string>{"2", "KX-B", "127.59.1.3", Mac(0xB2), "V3.2", "1"}));
+  EXPECT_EQ(Controls(*dialog).list->rowCount(), 2);
+  EXPECT_EQ(dialog->Reports().Rows()[0].record->NameText(), "KX-A");
+}
+
+TEST_F(IpReportDlgTest, DatagramsOtherThanReportsAreNotListed) {
+  auto dialog = Listening();
+  Bytes wrongLength = Report("KX-C", 0xC3);
+  wrongLength[2] = 0x16;
+  Bytes tooLong = Report("KX-C", 0xC3);
+  tooLong.resize(29, 0);
+  Send(kSenderC, wrongLength);
+  Send(kSenderC, tooLong);
+  Send(kSenderA, Report("KX-A", 0xA1));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-A")));
+  QTest::qWait(50);
+  EXPECT_EQ(Controls(*dialog).list->rowCount(), 1);
+}
+
+TEST_F(IpReportDlgTest, ClearWhileListeningStartsTheNumberingAgain) {
+  auto dialog = Listening();
+  Send(kSenderA, Report("KX-A", 0xA1));
+  Send(kSenderB, Report("KX-B", 0xB2));
+  ASSERT_TRUE(WaitForCell(*dialog, 1, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+  QTest::mouseClick(Controls(*dialog).clear, Qt::LeftButton);
+  EXPECT_EQ(Controls(*dialog).list->rowCount(), 0);
+  EXPECT_TRUE(dialog->Reports().Rows().empty());
+  EXPECT_TRUE(dialog->Listening());
+  Send(kSenderB, Report("KX-B", 0xB2));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+  EXPECT_EQ(RowTexts(*dialog, 0)[0], "1");
+  EXPECT_EQ(RowTexts(*dialog, 0)[5], "1");
+}
+
+TEST_F(IpReportDlgTest, ButtonsFollowListeningAndStopping) {
+  auto dialog = Listening();
+  const Controls c(*dialog);
+  EXPECT_FALSE(c.setPort->isEnabled());
+  EXPECT_FALSE(c.start->isEnabled());
+  EXPECT_TRUE(c.stop->isEnabled());
+  EXPECT_TRUE(c.clear->isEnabled());
+  EXPECT_TRUE(c.exit->isEnabled());
+  EXPECT_EQ(host_->Lines(), std::vector<std::string>{kBeginLine});
+
+  QTest::mouseClick(c.stop, Qt::LeftButton);
+  for (QPushButton* button : {c.setPort, c.start, c.stop, c.clear, c.exit}) EXPECT_TRUE(button->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Listening(); }, 1000));
+  EXPECT_EQ(host_->Lines(), (std::vector<std::string>{kBeginLine, kExitLine}));
+
+  // Started again at once, on the same port.
+  QTest::mouseClick(c.stop, Qt::LeftButton);
+  QTest::mouseClick(c.start, Qt::LeftButton);
+  EXPECT_TRUE(dialog->Listening());
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+  Send(kSenderA, Report("KX-AGAIN", 0xA1));
+  EXPECT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-AGAIN")));
+}
+
+TEST_F(IpReportDlgTest, ExitWhileListeningReturnsAfterTheExitLine) {
+  auto dialog = Listening();
+  QTest::qWait(30);
+  const auto start = Clock::now();
+  QTest::mouseClick(Controls(*dialog).exit, Qt::LeftButton);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(IpReportListener::kReceiveTimeoutMs + 300));
+  EXPECT_EQ(host_->Lines(), (std::vector<std::string>{kBeginLine, kExitLine}));
+  EXPECT_FALSE(dialog->Listening());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(IpReportDlgTest, ExitWithoutStartingClosesAtOnce) {
+  CDlgIPReport dialog(host_, nullptr);
+  dialog.show();
+  const auto start = Clock::now();
+  QTest::mouseClick(Controls(dialog).exit, Qt::LeftButton);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(host_->Lines().empty());
+}
+
+TEST_F(IpReportDlgTest, EveryWayOfClosingStopsTheThreadFirst) {
+  struct Row {
+    const char* how;
+    std::function<void(std::unique_ptr<CDlgIPReport>&)> close;
+  };
+  const Row rows[] = {
+      {"Escape", [](auto& d) { QTest::keyClick(d.get(), Qt::Key_Escape); }},
+      {"close box", [](auto& d) { d->close(); }},
+      {"accept", [](auto& d) { d->accept(); }},
+      {"destroyed", [](auto& d) { d.reset(); }},
+  };
+  for (const Row& row : rows) {
+    host_ = std::make_shared<LogHost>();
+    auto dialog = Listening();
+    row.close(dialog);
+    EXPECT_EQ(host_->Lines(), (std::vector<std::string>{kBeginLine, kExitLine})) << row.how;
+    if (dialog) {
+      EXPECT_FALSE(dialog->Listening()) << row.how;
+      EXPECT_FALSE(dialog->isVisible()) << row.how;
+    }
+    // The port is released, so nothing is left listening.
+    TqSocket again(port_, 6444, 0);
+    EXPECT_TRUE(again.Open()) << row.how;
+  }
+}
+
+TEST_F(IpReportDlgTest, PortInUseShowsTheSocketBoxAndStaysIdle) {
+  TqSocket holder(port_, 6444, 0);
+  ASSERT_TRUE(holder.Open());
+  ASSERT_TRUE(SaveReportPort(port_));
+  CDlgIPReport dialog(host_, nullptr);
+  dialog.show();
+  QTest::mouseClick(Controls(dialog).start, Qt::LeftButton);
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  EXPECT_EQ(Prompts::ShownMessages().front().text, QStringLiteral("初始化套接字失败"));
+  EXPECT_EQ(Prompts::ShownMessages().front().caption, QStringLiteral("提醒"));
+  EXPECT_FALSE(dialog.Listening());
+  EXPECT_TRUE(Controls(dialog).start->isEnabled());
+  EXPECT_TRUE(Controls(dialog).setPort->isEnabled());
+  EXPECT_TRUE(host_->Lines().empty());
+}
+
+TEST_F(IpReportDlgTest, SimulatedDeviceReportingHereIsListedWithinItsInterval) {
+  auto dialog = Listening();
+  kxsim::DeviceSettings settings;
+  settings.reportServerIp = kLocalHost;
+  settings.reportServerPort = port_;
+  settings.reportServerTime = 1;
+  kxsim::TestBench bench(1, settings);
+  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-SIM-0")));
+  EXPECT_EQ(RowTexts(*dialog, 0)[CDlgIPReport::kAddressColumn], IpToText(bench.AddressOf(0)));
+  EXPECT_EQ(RowTexts(*dialog, 0)[CDlgIPReport::kVersionColumn], "V1.0");
+  // Its next report, a second later, only counts.
+  EXPECT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kCountColumn, QStringLiteral("2")));
+  EXPECT_EQ(Controls(*dialog).list->rowCount(), 1);
+}
+
+TEST_F(IpReportDlgTest, InsideTheMainWindowTheLinesGoToItsLog) {
+  ASSERT_TRUE(SaveReportPort(port_));
+  CTavrelDlg window;
+  {
+    CDlgIPReport dialog(&window);
+    dialog.show();
+    QTest::mouseClick(Controls(dialog).start, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Listening());
+    QTest::mouseClick(Controls(dialog).exit, Qt::LeftButton);
+  }
+  QCoreApplication::processEvents();
+  const QString log = window.Widgets()->logBox->toPlainText();
+  EXPECT_TRUE(log.contains(QString::fromStdString(kBeginLine))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QString::fromStdString(kExitLine))) << log.toStdString();
+}
+
+}  // namespace
+}  // namespace tavrel
