@@ -4,8 +4,10 @@
 
 #include "base/paths.h"
 #include "cli/cli_commands.h"
+#include "cli/maintenance_commands.h"
 #include "cli/params_commands.h"
 #include "cli/search_command.h"
+#include "cli/tools_commands.h"
 #include "lang/language.h"
 
 #ifndef _WIN32
@@ -28,6 +30,16 @@ constexpr const char* kUsage =
     "  write IP --from FILE [--mac]\n"
     "                      read the device, take the file's parameters, unlock it (password from\n"
     "                      standard input) and write them; --mac also writes the MAC address\n"
+    "  passwd IP           change the unlock password (old, then new, on standard input)\n"
+    "  restart IP          make the device save its settings and restart\n"
+    "  reset IP --yes      restore the factory settings (refused without --yes)\n"
+    "  firmware IP PACKAGE.tqf\n"
+    "                      upload a firmware package\n"
+    "  listen [--port N] [--seconds S] [--json]\n"
+    "                      act as the IP report server (port from the settings, 9999 by default)\n"
+    "                      and list each device that reports, until S seconds pass or Ctrl-C\n"
+    "  vcom IP FILE [--com 3,4,...]\n"
+    "                      read the device and write the virtual serial port file\n"
     "\n"
     "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
     "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
@@ -62,6 +74,12 @@ int main(int argc, char** argv) {
   if (command == "read") return tavrel::cli::Read(args, io);
   if (command == "export") return tavrel::cli::Export(args, io);
   if (command == "write") return tavrel::cli::Write(args, io);
+  if (command == "passwd") return tavrel::cli::Passwd(args, io);
+  if (command == "restart") return tavrel::cli::Restart(args, io);
+  if (command == "reset") return tavrel::cli::Reset(args, io);
+  if (command == "firmware") return tavrel::cli::Firmware(args, io);
+  if (command == "listen") return tavrel::cli::Listen(args, io);
+  if (command == "vcom") return tavrel::cli::Vcom(args, io);
   std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << kUsage;
   return tavrel::cli::kExitUsage;
 }

@@ -52,6 +52,17 @@ QString Prompts::SaveFileName(QWidget* parent, const QString& filter, const QStr
   return QFileDialog::getSaveFileName(parent, QString(), defaultName, QtFilter(filter));
 }
 
+QString Prompts::PromptFilePath(QWidget* parent, bool open, const QString& title, const QString& initialName,
+                                const QString& filter) {
+  if (testMode) return NextFileName();
+  QFileDialog dialog(parent, title, QString(), QtFilter(filter));
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.selectFile(initialName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
 void Prompts::UseTestAnswers(bool on) {
   testMode = on;
   answers.clear();

@@ -27,6 +27,12 @@ class Prompts {
   static QString OpenFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});
   static QString SaveFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});
 
+  // The file-name prompt of the parameter and virtual serial port files: `open` asks for an
+  // existing file; saving accepts a new name and asks before replacing an existing file. A
+  // non-empty title replaces the dialog's own. Empty when cancelled.
+  static QString PromptFilePath(QWidget* parent, bool open, const QString& title, const QString& initialName,
+                                const QString& filter = {});
+
   // Test hooks: queued answers are used in order; with none queued, a box answers its default
   // button and a file prompt answers "cancelled" when hooks are on.
   static void UseTestAnswers(bool on);

@@ -96,6 +96,17 @@ class CTavrelDlg : public QMainWindow {
   void OnCommand(int command);
   void OnSearchReply();
   void OnSearchEnded();
+  void ExportCurrent();
+  void ImportIntoCurrent();
+  // Maintenance of the current device (tavrel_dlg_maintenance.cpp).
+  void OnChangePassword();
+  void OnRestart();
+  void OnFactoryReset();
+  void OnFirmwareUpdate();
+  void OnQuickConfig();
+  // The auxiliary tools.
+  void OnIpReport();
+  void OnVirtualCom();
   bool CurrentIsIdle() const;
 
   std::unique_ptr<Ui::CTavrelDlg> ui_;

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "lang/language.h"
+#include "params/param_file.h"
+#include "ui/prompts.h"
 #include "search/local_addresses.h"
 #include "search/search_range.h"
 #include "search/search_reply.h"
@@ -94,13 +96,55 @@ void CTavrelDlg::OnCommand(int command) {
       dialog.exec();
       break;
     }
+    case kExport:
+      ExportCurrent();
+      break;
+    case kImport:
+      ImportIntoCurrent();
+      break;
     case kQuickConfig:
-      if (!CurrentIsIdle()) return;
-      FillAllPages();
+      OnQuickConfig();
+      break;
+    case kChangePassword:
+      OnChangePassword();
+      break;
+    case kRestart:
+      OnRestart();
+      break;
+    case kFactoryReset:
+      OnFactoryReset();
+      break;
+    case kFirmware:
+      OnFirmwareUpdate();
+      break;
+    case kIpReport:
+      OnIpReport();
+      break;
+    case kVirtualCom:
+      OnVirtualCom();
       break;
     default:
       break;
   }
+}
+
+void CTavrelDlg::ExportCurrent() {
+  if (!CurrentIsIdle()) return;
+  // What the pages show is what the user means to save, so they go into the record first.
+  if (StoreAllPages(currentDevice_->ExtKind != 0) != 0) return;
+  const QString path = Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_EXPORT_CFG")),
+                                               QString::fromStdString(currentDevice_->NameText()) + QStringLiteral(".ini"));
+  if (path.isEmpty()) return;
+  ExportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()));
+}
+
+void CTavrelDlg::ImportIntoCurrent() {
+  if (!CurrentIsIdle()) return;
+  const QString path =
+      Prompts::PromptFilePath(this, true, QString::fromStdString(LangText("IDS_IMPORT_CFG")), QString());
+  if (path.isEmpty()) return;
+  ImportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()));
+  FillAllPages();
 }
 
 }  // namespace tavrel

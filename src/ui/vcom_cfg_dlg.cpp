@@ -68,7 +68,8 @@ void CDlgVComCfg::accept() {
         static_cast<std::uint8_t>(lists_[static_cast<std::size_t>(i)]->currentIndex());
   }
   QDialog::accept();
-  const QString path = Prompts::SaveFileName(parentWidget(), QString(), QString::fromLatin1(kVirtualComFileName));
+  const QString path = Prompts::PromptFilePath(parentWidget(), false, Text("IDS_EXPORT_VCOM_CFG"),
+                                               QString::fromLatin1(kVirtualComFileName));
   if (path.isEmpty()) return;
   // Like the program's other profile writes, a failure shows no box; WrittenPath() stays empty.
   if (WriteVirtualComFile(record_, std::filesystem::path(path.toStdU16String()), *host_)) writtenPath_ = path;

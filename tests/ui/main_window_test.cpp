@@ -7,7 +7,9 @@
 
 #include "base/ipv4_text.h"
 #include "lang/language.h"
+#include "base/ini_file.h"
 #include "search/local_addresses.h"
+#include "ui/prompts.h"
 #include "sim/test_bench.h"
 #include "support/temp_home.h"
 #include "ui/ipv4_edit.h"
@@ -242,6 +244,30 @@ TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 2000);
   EXPECT_EQ(window.Widgets()->deviceList->item(0, 1)->text().toStdString(), "KX-SIM-0");
   QTRY_VERIFY_WITH_TIMEOUT(!record->busy, 2000);
+}
+
+TEST_F(MainWindowTest, ExportAndImportGoThroughTheFilePrompt) {
+  auto window = MakeWindow();
+  auto record = Record("127.0.0.9", "KX");
+  record->PortCount = 2;
+  record->Ports.resize(2);
+  record->Ports[1].ComNetPort = 4002;
+  record->DevIp = TextToIp("192.168.1.100");
+  Deliver(*window, record);
+  const auto file = Home() / "exported.ini";
+  Prompts::QueueFileName(QString::fromStdString(file.string()));
+  window->CommandAction(CTavrelDlg::kExport)->trigger();
+  EXPECT_EQ(ProfileReadString(file, "NetParam", "DevIp", "", 99), "192.168.1.100");
+  EXPECT_EQ(ProfileReadString(file, "Com2Param", "ComNetPort", "", 99), "4002");
+
+  ASSERT_TRUE(ProfileWriteString(file, "Com2Param", "ComNetPort", "4999"));
+  Prompts::QueueFileName(QString::fromStdString(file.string()));
+  window->CommandAction(CTavrelDlg::kImport)->trigger();
+  EXPECT_EQ(record->Ports[1].ComNetPort, 4999);
+  EXPECT_EQ(record->DevIp, TextToIp("192.168.1.100"));
+
+  window->CommandAction(CTavrelDlg::kImport)->trigger();  // cancelled prompt: nothing changes
+  EXPECT_EQ(record->Ports[1].ComNetPort, 4999);
 }
 
 // A device read, edited on the Network page, unlocked and configured through the window.

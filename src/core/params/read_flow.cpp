@@ -74,7 +74,9 @@ std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> h
       if (reporting) host->ready = 1;
       return;
     }
-    ReadAllParams(*record, *host, reporting);
+    // A failed run posts no update of its own; the window still refreshes, so the pages, which
+    // refused to store while the record was busy, show what the run left in it.
+    if (ReadAllParams(*record, *host, reporting) != 0) host->PostDeviceUpdate(nullptr);
   });
 }
 

@@ -77,7 +77,9 @@ std::thread LaunchWriteWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> 
       host->ready = 1;
       return;
     }
-    WriteConfig(*record, *host);
+    // A failed run posts no update of its own; the window still refreshes, so the pages, which
+    // refused to store while the record was busy, show what the run left in it.
+    if (WriteConfig(*record, *host) != 0) host->PostDeviceUpdate(nullptr);
   });
 }
 
