@@ -16,17 +16,12 @@
 #endif
 
 namespace tavrel::cli {
-namespace {
 
-// A dotted address; "255.255.255.255" and anything TextToIp cannot read are refused, since a
-// command aimed there would be a broadcast.
 std::optional<std::uint32_t> ParseAddress(const std::string& text) {
   const std::uint32_t address = TextToIp(text);
   if (address == kNoneAddress || address == 0) return std::nullopt;
   return address;
 }
-
-}  // namespace
 
 std::string ReadSecret(Streams io, const char* prompt) {
   std::string line;

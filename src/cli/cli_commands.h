@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct Streams {
 
 int Probe(const std::vector<std::string>& args, Streams io);
 int Unlock(const std::vector<std::string>& args, Streams io);
+
+// A device's dotted address; all ones and zero are refused, since a command aimed there would
+// be a broadcast or go nowhere.
+std::optional<std::uint32_t> ParseAddress(const std::string& text);
 
 // Reads one line of secret from standard input; on a terminal, asks without echo.
 std::string ReadSecret(Streams io, const char* prompt);

@@ -23,13 +23,6 @@
 namespace tavrel::cli {
 namespace {
 
-// A dotted address; all ones and zero are refused, since a command aimed there would be a
-// broadcast or go nowhere.
-std::optional<std::uint32_t> ParseAddress(const std::string& text) {
-  const std::uint32_t address = TextToIp(text);
-  if (address == kNoneAddress || address == 0) return std::nullopt;
-  return address;
-}
 
 // The one address argument of a command, or a usage message.
 std::optional<std::uint32_t> AddressArgument(const std::string& command, const std::vector<std::string>& args,

@@ -21,13 +21,6 @@
 namespace tavrel::cli {
 namespace {
 
-// A dotted address; all ones and zero are refused, since a command aimed there would be a
-// broadcast or go nowhere.
-std::optional<std::uint32_t> ParseAddress(const std::string& text) {
-  const std::uint32_t address = TextToIp(text);
-  if (address == kNoneAddress || address == 0) return std::nullopt;
-  return address;
-}
 
 // Log lines of one device's flows. Several devices log through one stream at once, so they
 // share the lock, and each line names its device when there are several.

@@ -38,12 +38,6 @@ std::optional<long long> ParseNumber(std::string_view text, long long low, long 
   return value;
 }
 
-std::optional<std::uint32_t> ParseAddress(const std::string& text) {
-  const std::uint32_t address = TextToIp(text);
-  if (address == kNoneAddress || address == 0) return std::nullopt;
-  return address;
-}
-
 // "3,4,10" or "COM3,COM4": COM numbers 1..254 in port order.
 std::optional<std::vector<int>> ParseComList(std::string_view text) {
   std::vector<int> numbers;

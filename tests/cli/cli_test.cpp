@@ -9,34 +9,15 @@
 
 #include "base/ipv4_text.h"
 #include "sim/test_bench.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-};
+using test::CliRun;
+using test::RunCli;
 
-// Runs tavrel-cli with the given arguments and standard input, in this test's home folder.
-CliRun RunCli(const std::string& args, const std::string& input = "") {
-  std::string inputFile = "/dev/null";
-  if (!input.empty()) {
-    inputFile = ExeDir().string() + "/stdin.txt";
-    test::TempHome::WriteBytes(inputFile, input);
-  }
-  const std::string command = std::string(TAVREL_CLI_PATH) + " " + args + " <" + inputFile + " 2>/dev/null";
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 class CliTest : public test::TempHome {};
 

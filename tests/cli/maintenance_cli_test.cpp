@@ -13,42 +13,20 @@
 #include "base/paths.h"
 #include "maintenance/firmware_package.h"
 #include "sim/test_bench.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::CliRun;
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
-// Runs a program with the given arguments and standard input in this test's home folder,
-// keeping both output streams.
-ProgramRun RunProgram(const std::string& program, const std::string& args, const std::string& input = "") {
-  const std::string inputFile = ExeDir().string() + "/stdin.txt";
-  const std::string errFile = ExeDir().string() + "/stderr.txt";
-  test::TempHome::WriteBytes(inputFile, input);
-  const std::string command = program + " " + args + " <" + inputFile + " 2>" + errFile;
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = test::TempHome::ReadBytes(errFile);
-  return run;
+CliRun Cli(const std::string& args, const std::string& input = "") {
+  return test::RunProgram(TAVREL_CLI_PATH, args, input);
 }
-
-ProgramRun Cli(const std::string& args, const std::string& input = "") {
-  return RunProgram(TAVREL_CLI_PATH, args, input);
-}
-ProgramRun Pack(const std::string& args) { return RunProgram(TQFPACK_PATH, args); }
+CliRun Pack(const std::string& args) { return test::RunProgram(TQFPACK_PATH, args); }
 
 Bytes RandomImage(std::size_t size, unsigned seed = 3) {
   std::mt19937 random(seed);
@@ -94,7 +72,7 @@ class MaintenanceCliTest : public test::TempHome {
 };
 
 TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
-  const ProgramRun run = Cli("passwd " + ip_, "secret\nABCDEFGHIJKLM\n");
+  const CliRun run = Cli("passwd " + ip_, "secret\nABCDEFGHIJKLM\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "修改密码成功\n重启设备成功\n");
   EXPECT_EQ(Device().Requests(),
@@ -102,7 +80,7 @@ TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
 }
 
 TEST_F(MaintenanceCliTest, PasswdWithAWrongOldPasswordSendsNoNewOne) {
-  const ProgramRun run = Cli("passwd " + ip_, "wrong\nnewpass\n");
+  const CliRun run = Cli("passwd " + ip_, "wrong\nnewpass\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "验证原始密码失败:\n");
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "wrong")}));
@@ -123,7 +101,7 @@ TEST_F(MaintenanceCliTest, PasswdRefusesBadInputWithoutSending) {
       {"extra argument", "passwd " + ip_ + " x", "secret\nnew\n", "usage"},
   };
   for (const Case& c : cases) {
-    const ProgramRun run = Cli(c.args, c.input);
+    const CliRun run = Cli(c.args, c.input);
     EXPECT_EQ(run.exitCode, 2) << c.what;
     EXPECT_TRUE(Contains(run.err, c.message)) << c.what << ": " << run.err;
   }
@@ -131,25 +109,25 @@ TEST_F(MaintenanceCliTest, PasswdRefusesBadInputWithoutSending) {
 }
 
 TEST_F(MaintenanceCliTest, RestartSavesAndRestarts) {
-  const ProgramRun run = Cli("restart " + ip_);
+  const CliRun run = Cli("restart " + ip_);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "成功重启设备！\n");
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0D, "saver")}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Device().SetFault(0x0D, kxsim::Fault{.refuseStatus = 2});
-  const ProgramRun refused = Cli("restart " + ip_);
+  const CliRun refused = Cli("restart " + ip_);
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "重启设备出错\n");
 }
 
 TEST_F(MaintenanceCliTest, ResetNeedsYes) {
-  const ProgramRun refused = Cli("reset " + ip_);
+  const CliRun refused = Cli("reset " + ip_);
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_TRUE(Contains(refused.err, "--yes")) << refused.err;
   EXPECT_TRUE(Contains(refused.err, "nothing was sent")) << refused.err;
   EXPECT_TRUE(Device().Requests().empty());
 
-  const ProgramRun run = Cli("reset " + ip_ + " --yes");
+  const CliRun run = Cli("reset " + ip_ + " --yes");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "设备恢复出厂成功\n");
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset"), Frame(0x0D, "saver")}));
@@ -157,7 +135,7 @@ TEST_F(MaintenanceCliTest, ResetNeedsYes) {
 
 TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
   Device().SetFault(0x0C, kxsim::Fault{.refuseStatus = 2});
-  const ProgramRun run = Cli("reset " + ip_ + " --yes");
+  const CliRun run = Cli("reset " + ip_ + " --yes");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "设备恢复出厂出错\n");
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset")}));
@@ -166,11 +144,11 @@ TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
 TEST_F(MaintenanceCliTest, APackagedImageArrivesByteForByte) {
   const Bytes image = RandomImage(1201);
   WriteFile("image.bin", image);
-  const ProgramRun pack = Pack(PathOf("image.bin") + " -o " + PathOf("image.tqf"));
+  const CliRun pack = Pack(PathOf("image.bin") + " -o " + PathOf("image.tqf"));
   ASSERT_EQ(pack.exitCode, 0) << pack.err;
   EXPECT_EQ(ReadFile("image.tqf").size(), 1241u);
 
-  const ProgramRun run = Cli("firmware " + ip_ + " " + PathOf("image.tqf"));
+  const CliRun run = Cli("firmware " + ip_ + " " + PathOf("image.tqf"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Device().FirmwareImage(), image);
   EXPECT_TRUE(Contains(run.out, "进入固件更新模式 成功\n")) << run.out;
@@ -187,18 +165,18 @@ TEST_F(MaintenanceCliTest, FirmwareFailuresGoToStandardError) {
   Bytes damaged = *package;
   damaged[damaged.size() - 30] ^= 1;
   WriteFile("damaged.tqf", damaged);
-  const ProgramRun refused = Cli("firmware " + ip_ + " " + PathOf("damaged.tqf"));
+  const CliRun refused = Cli("firmware " + ip_ + " " + PathOf("damaged.tqf"));
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "固件包校验失败：包密钥不符或文件已损坏\n");
   EXPECT_TRUE(Device().Requests().empty());
 
-  const ProgramRun missing = Cli("firmware " + ip_ + " " + PathOf("missing.tqf"));
+  const CliRun missing = Cli("firmware " + ip_ + " " + PathOf("missing.tqf"));
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "打开固件文件失败\n");
 
   WriteFile("good.tqf", *package);
   Device().SetFault(0xFC, kxsim::Fault{.refuseStatus = 2});
-  const ProgramRun failed = Cli("firmware " + ip_ + " " + PathOf("good.tqf"));
+  const CliRun failed = Cli("firmware " + ip_ + " " + PathOf("good.tqf"));
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_TRUE(Contains(failed.err, "传送固件第0个包时出错：")) << failed.err;
   EXPECT_TRUE(Contains(failed.err, "---更新固件失败，请勿断电或者重启设备，请重新更新固件\n")) << failed.err;
@@ -226,7 +204,7 @@ TEST_F(MaintenanceCliTest, PackerKeyComesFromTheOptionOrTheSettings) {
   ASSERT_EQ(Pack(PathOf("image.bin") + " -o " + PathOf("c.tqf")).exitCode, 0);
   EXPECT_EQ(DecodePackage(ReadFile("c.tqf"), *custom).image, image);
   // And the upload decodes it with the same setting.
-  const ProgramRun run = Cli("firmware " + ip_ + " " + PathOf("c.tqf"));
+  const CliRun run = Cli("firmware " + ip_ + " " + PathOf("c.tqf"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Device().FirmwareImage(), image);
 }
@@ -250,7 +228,7 @@ TEST_F(MaintenanceCliTest, PackerRefusals) {
       {PathOf("image.bin") + " -o " + PathOf("no/such/folder/x.tqf"), 1},
   };
   for (const Case& c : cases) {
-    const ProgramRun run = Pack(c.args);
+    const CliRun run = Pack(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
     EXPECT_FALSE(run.err.empty()) << c.args;
   }

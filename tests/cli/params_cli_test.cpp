@@ -10,37 +10,17 @@
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "sim/test_bench.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
 namespace {
 
+using test::CliRun;
+using test::RunCli;
+
 using namespace std::chrono_literals;
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs tavrel-cli with the given arguments and standard input in this test's home folder,
-// keeping both output streams.
-CliRun RunCli(const std::string& args, const std::string& input = "") {
-  const std::string inputFile = ExeDir().string() + "/stdin.txt";
-  const std::string errFile = ExeDir().string() + "/stderr.txt";
-  test::TempHome::WriteBytes(inputFile, input);
-  const std::string command = std::string(TAVREL_CLI_PATH) + " " + args + " <" + inputFile + " 2>" + errFile;
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = test::TempHome::ReadBytes(errFile);
-  return run;
-}
 
 std::string MacText(const std::array<std::uint8_t, 6>& m) {
   char text[18];

@@ -8,16 +8,12 @@
 
 #include "base/ipv4_text.h"
 #include "sim/test_bench.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
 namespace {
 
-struct SearchRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 // Every run of this file sees a local-address list of the test's choosing (none unless a test
 // names one), so a search over "every network" can only reach the simulated devices.
@@ -33,21 +29,6 @@ class SearchCliTest : public test::TempHome {
   }
 
   static void SetLocalAddresses(const std::string& list) { ::setenv("TAVREL_LOCAL_ADDRESSES", list.c_str(), 1); }
-
-  SearchRun RunCli(const std::string& args) {
-    const std::string errFile = (Home() / "stderr.txt").string();
-    const std::string command = std::string(TAVREL_CLI_PATH) + " " + args + " </dev/null 2>" + errFile;
-    SearchRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadBytes(errFile);
-    return run;
-  }
 };
 
 // "127.R.S." of the bench's block.
@@ -65,7 +46,7 @@ std::string MacOf(std::uint32_t address) {
 
 TEST_F(SearchCliTest, FortyDevicesAreListedInAddressOrderAsJson) {
   kxsim::TestBench bench(40);
-  const SearchRun run = RunCli("search --range " + Prefix(bench) + "1-" + Prefix(bench) + "254 --json --wait 500");
+  const test::CliRun run = test::RunCli("search --range " + Prefix(bench) + "1-" + Prefix(bench) + "254 --json --wait 500");
   EXPECT_EQ(run.exitCode, 0) << run.err;
 
   std::string expected = "[";
@@ -86,7 +67,7 @@ TEST_F(SearchCliTest, PrintsOneTabSeparatedLinePerDevice) {
   settings.portCount = 2;
   settings.version = "V2.0";
   kxsim::TestBench bench(3, settings);
-  const SearchRun run = RunCli("search --wait 300 --range " + Prefix(bench) + "0-" + Prefix(bench) + "254");
+  const test::CliRun run = test::RunCli("search --wait 300 --range " + Prefix(bench) + "0-" + Prefix(bench) + "254");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::string expected;
   for (int i = 0; i < bench.size(); ++i) {
@@ -99,7 +80,7 @@ TEST_F(SearchCliTest, PrintsOneTabSeparatedLinePerDevice) {
 TEST_F(SearchCliTest, EveryNetworkModeListsADeviceOnceAlthoughItAnswersThreeTimes) {
   kxsim::TestBench bench(3);
   SetLocalAddresses(Prefix(bench) + "1");
-  const SearchRun run = RunCli("search --all --wait 300");
+  const test::CliRun run = test::RunCli("search --all --wait 300");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::string expected;
   for (int i = 0; i < bench.size(); ++i) {
@@ -114,7 +95,7 @@ TEST_F(SearchCliTest, EveryNetworkModeListsADeviceOnceAlthoughItAnswersThreeTime
 TEST_F(SearchCliTest, WholeNetworkAnsweringEveryPassIsListedInFull) {
   kxsim::TestBench bench(253);
   SetLocalAddresses(Prefix(bench) + "1");
-  const SearchRun run = RunCli("search --all --wait 500");
+  const test::CliRun run = test::RunCli("search --all --wait 500");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines;
   for (std::size_t start = 0, end = 0; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -130,14 +111,14 @@ TEST_F(SearchCliTest, WholeNetworkAnsweringEveryPassIsListedInFull) {
 TEST_F(SearchCliTest, NoAnswerIsAnEmptyListAndSuccess) {
   kxsim::TestBench bench(3);
   const std::string range = " --range " + Prefix(bench) + "100-" + Prefix(bench) + "110 --wait 100";
-  const SearchRun json = RunCli("search --json" + range);
+  const test::CliRun json = test::RunCli("search --json" + range);
   EXPECT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out, "[]\n");
-  const SearchRun text = RunCli("search" + range);
+  const test::CliRun text = test::RunCli("search" + range);
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, "");
   SetLocalAddresses("");
-  EXPECT_EQ(RunCli("search --all --wait 0").exitCode, 0);
+  EXPECT_EQ(test::RunCli("search --all --wait 0").exitCode, 0);
 }
 
 struct UsageCase {
@@ -163,7 +144,7 @@ TEST_F(SearchCliTest, BadUsageExitsTwoWithTheReason) {
   };
   for (const UsageCase& row : cases) {
     SCOPED_TRACE(row.args);
-    const SearchRun run = RunCli(std::string("search ") + row.args);
+    const test::CliRun run = test::RunCli(std::string("search ") + row.args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
