@@ -1,8 +1,8 @@
 #include "params/read_flow.h"
 
 #include "lang/language.h"
+#include "params/command_steps.h"
 #include "protocol/commands.h"
-#include "protocol/exchange.h"
 
 namespace tavrel {
 namespace {
@@ -29,13 +29,8 @@ class Progress {
 
 int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting) {
   Progress progress(host, reporting);
-  int result = 0;
-  // Each command's line goes to the log whatever its result; the first failure ends the run.
-  const auto step = [&](int commandResult) {
-    result = commandResult;
-    host.PostLog(MakeResultText(record, commandResult));
-    return commandResult == 0;
-  };
+  CommandSteps steps(record, host);
+  const auto step = [&steps](int commandResult) { return steps.Step(commandResult); };
   const auto sequence = [&] {
     host.PostLog(LangText("IDS_BEGIN_READ_PARM"));
     progress.Range(3 * (record.PortCount + 1));
@@ -64,7 +59,7 @@ int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting) {
   if (reporting) host.ready = 1;
   host.PostLog(LangText(ok ? "IDS_READ_PARM_SUCC" : "IDS_READ_PARM_FAILED"));
   if (ok) host.PostDeviceUpdate(nullptr);
-  return ok ? 0 : result;
+  return ok ? 0 : steps.LastResult();
 }
 
 std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host, bool reporting) {

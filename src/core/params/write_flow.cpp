@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "lang/language.h"
+#include "params/command_steps.h"
 #include "protocol/commands.h"
-#include "protocol/exchange.h"
 
 namespace tavrel {
 
@@ -14,12 +14,8 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
   const int high = 3 * ports + 10;
   const std::uint32_t ipBefore = record.CurrentIp;
   const int ipChangedBefore = record.IpChanged;
-  int result = 0;
-  const auto step = [&](int commandResult) {
-    result = commandResult;
-    host.PostLog(MakeResultText(record, commandResult));
-    return commandResult == 0;
-  };
+  CommandSteps steps(record, host);
+  const auto step = [&steps](int commandResult) { return steps.Step(commandResult); };
   const auto sequence = [&] {
     host.PostLog(LangText("IDS_SAVE_CONF"));
     host.PostProgressRange(1, high);
@@ -67,7 +63,7 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
     record.IpChanged = ipChangedBefore;
   }
   host.ready = 1;
-  return ok ? 0 : result;
+  return ok ? 0 : steps.LastResult();
 }
 
 std::thread LaunchWriteWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host) {
