@@ -227,6 +227,7 @@ bool CTavrelDlg::event(QEvent* event) {
       } else {
         ui_->progressBar->setValue(progress->position);
       }
+      if (firmwarePackets_ != 0) ShowFirmwareProgress(*progress);
       return true;
     }
     case WM_SEARCH_ENDED:

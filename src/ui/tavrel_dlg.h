@@ -2,9 +2,11 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/settings.h"
@@ -24,6 +26,7 @@ namespace tavrel {
 class PageSet;
 class SearchSocket;
 class LocalAddressSource;
+struct ProgressEvent;
 
 // The main window: device list, the five parameter pages, log, progress and every command.
 class CTavrelDlg : public QMainWindow {
@@ -104,6 +107,8 @@ class CTavrelDlg : public QMainWindow {
   void OnFactoryReset();
   void OnFirmwareUpdate();
   void OnQuickConfig();
+  // The packets sent and the time left, in the progress bar's text, while an upload started here runs.
+  void ShowFirmwareProgress(const ProgressEvent& progress);
   // The auxiliary tools.
   void OnIpReport();
   void OnVirtualCom();
@@ -127,6 +132,8 @@ class CTavrelDlg : public QMainWindow {
   std::uint32_t rangeEnd_ = 0;
   int broadcastAll_ = 0;
   bool fillingList_ = false;
+  int firmwarePackets_ = 0;  // packets of the firmware upload started here; 0 while none runs
+  std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began
 };
 
 }  // namespace tavrel

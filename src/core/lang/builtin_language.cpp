@@ -17,6 +17,7 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_VCOM_NO_PORTS", "该设备没有串口，无法生成虚拟串口配置文件"},
     OwnText{"IDS_VCOM_FIRST_PORTS", "该设备有%d个串口，虚拟串口配置文件只包含前%d个串口"},
     OwnText{"IDS_VCOM_DEV_BUSY", "设备正在读写参数，请稍后再生成虚拟串口配置文件"},
+    OwnText{"IDS_WAIT_DEVICE", "正在等待设备应答，请稍候……"},
 };
 
 }  // namespace
