@@ -18,3 +18,28 @@ if(TAVREL_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tavrel_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+if(TAVREL_TSAN)
+  if(MSVC)
+    message(FATAL_ERROR "TAVREL_TSAN needs GCC or Clang")
+  endif()
+  if(TAVREL_SANITIZE OR TAVREL_FUZZ)
+    message(FATAL_ERROR "TAVREL_TSAN cannot be combined with TAVREL_SANITIZE or TAVREL_FUZZ")
+  endif()
+  target_compile_options(tavrel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tavrel_options INTERFACE -fsanitize=thread)
+endif()
+
+# Every library a fuzz target links is instrumented for coverage and checked by ASan and UBSan;
+# only the fuzz executables themselves link the fuzzer's main (fuzz/CMakeLists.txt).
+if(TAVREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TAVREL_FUZZ needs Clang (CC=clang CXX=clang++)")
+  endif()
+  if(TAVREL_SANITIZE)
+    message(FATAL_ERROR "TAVREL_FUZZ already builds with ASan + UBSan; leave TAVREL_SANITIZE off")
+  endif()
+  target_compile_options(tavrel_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(tavrel_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,10 +1,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# tavrel_add_test(NAME SOURCES... LIBS libs... [GUI])
-# Declares one test executable; GUI tests run on Qt's offscreen platform.
+# tavrel_add_test(NAME SOURCES... LIBS libs... [GUI] [THREADS])
+# Declares one test executable; GUI tests run on Qt's offscreen platform. THREADS marks tests
+# that run workers, the simulator or a listener thread: they carry the ctest label "threads",
+# which the ThreadSanitizer run selects.
 function(tavrel_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;THREADS" "" "SOURCES;LIBS" ${ARGN})
   if(ARG_GUI)
     # GUI tests need a QApplication before the first widget: their main creates one.
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
@@ -20,7 +22,11 @@ function(tavrel_add_test name)
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(labels "")
+  if(ARG_THREADS)
+    set(labels threads)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}" LABELS "${labels}")
 endfunction()

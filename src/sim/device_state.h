@@ -63,6 +63,7 @@ struct Fault {
   int lengthByte = -1;      // >=0: put this value in reply byte 2
   int portIndex = -1;       // >=0: put this value in reply byte 3 of per-port replies
   int oversizeBy = 0;       // append this many extra bytes to the reply datagram
+  int truncateTo = -1;      // >=0: send only this many bytes of the reply, its length byte unchanged
   int refuseStatus = -1;    // >=0: do not carry the command out, answer the status reply with this status
 };
 

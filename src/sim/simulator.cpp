@@ -46,6 +46,9 @@ void ApplyReplyFault(const Fault& fault, std::uint8_t code, std::vector<std::uin
     reply[3] = static_cast<std::uint8_t>(fault.portIndex);
   }
   if (fault.oversizeBy > 0) reply.insert(reply.end(), static_cast<std::size_t>(fault.oversizeBy), std::uint8_t{0});
+  if (fault.truncateTo >= 0 && static_cast<std::size_t>(fault.truncateTo) < reply.size()) {
+    reply.resize(static_cast<std::size_t>(fault.truncateTo));
+  }
 }
 
 void ScheduleReport(const DeviceSettings& running, std::optional<Clock::time_point>& nextReport,

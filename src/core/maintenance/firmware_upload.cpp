@@ -41,10 +41,7 @@ bool TakeRecord(DeviceRecord& record) { return !record.busy.exchange(true); }
 std::thread StartWorker(const DeviceRecordPtr& record, std::shared_ptr<FlowHost> host) {
   try {
     return std::thread([record, host = std::move(host)] {
-      struct Release {
-        DeviceRecord& record;
-        ~Release() { record.busy = false; }
-      } release{*record};
+      const ReleaseBusy release{*record};
       UploadFirmware(*record, *host);
     });
   } catch (...) {

@@ -63,16 +63,24 @@ int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting) {
 }
 
 std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host, bool reporting) {
-  return std::thread([record = std::move(record), host = std::move(host), reporting] {
-    const BusyGuard busy(*record);
-    if (!busy.Acquired()) {
-      if (reporting) host->ready = 1;
-      return;
-    }
-    // A failed run posts no update of its own; the window still refreshes, so the pages, which
-    // refused to store while the record was busy, show what the run left in it.
-    if (ReadAllParams(*record, *host, reporting) != 0) host->PostDeviceUpdate(nullptr);
-  });
+  // Taken on the caller's thread: were it taken by the worker, the window could store a page
+  // into the record between the launch and the worker's first step, while the worker reads.
+  const bool acquired = !record->busy.exchange(true);
+  try {
+    return std::thread([record, host = std::move(host), reporting, acquired] {
+      if (!acquired) {
+        if (reporting) host->ready = 1;
+        return;
+      }
+      const ReleaseBusy release{*record};
+      // A failed run posts no update of its own; the window still refreshes, so the pages, which
+      // refused to store while the record was busy, show what the run left in it.
+      if (ReadAllParams(*record, *host, reporting) != 0) host->PostDeviceUpdate(nullptr);
+    });
+  } catch (...) {
+    if (acquired) record->busy = false;
+    throw;
+  }
 }
 
 }  // namespace tavrel

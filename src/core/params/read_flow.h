@@ -16,8 +16,9 @@ namespace tavrel {
 // Returns 0 on success, else the failing command's result.
 int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting);
 
-// Runs ReadAllParams on a thread of its own that holds the record (marked busy) and the host.
-// The caller detaches or joins the thread.
+// Marks the record busy at once and runs ReadAllParams on a thread of its own that holds the
+// record and the host, releasing busy at its end. When another flow has the record, the thread
+// only sets `ready` (reporting variant). The caller detaches or joins the thread.
 std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host, bool reporting);
 
 }  // namespace tavrel

@@ -67,16 +67,23 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
 }
 
 std::thread LaunchWriteWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host) {
-  return std::thread([record = std::move(record), host = std::move(host)] {
-    const BusyGuard busy(*record);
-    if (!busy.Acquired()) {
-      host->ready = 1;
-      return;
-    }
-    // A failed run posts no update of its own; the window still refreshes, so the pages, which
-    // refused to store while the record was busy, show what the run left in it.
-    if (WriteConfig(*record, *host) != 0) host->PostDeviceUpdate(nullptr);
-  });
+  // Taken on the caller's thread, so no page store can slip in before the worker's first step.
+  const bool acquired = !record->busy.exchange(true);
+  try {
+    return std::thread([record, host = std::move(host), acquired] {
+      if (!acquired) {
+        host->ready = 1;
+        return;
+      }
+      const ReleaseBusy release{*record};
+      // A failed run posts no update of its own; the window still refreshes, so the pages, which
+      // refused to store while the record was busy, show what the run left in it.
+      if (WriteConfig(*record, *host) != 0) host->PostDeviceUpdate(nullptr);
+    });
+  } catch (...) {
+    if (acquired) record->busy = false;
+    throw;
+  }
 }
 
 }  // namespace tavrel

@@ -19,8 +19,9 @@ namespace tavrel {
 // saved the new address. Returns 0 on success, else the failing command's result.
 int WriteConfig(DeviceRecord& record, FlowHost& host);
 
-// Runs WriteConfig on a thread of its own that holds the record (marked busy) and the host.
-// The caller detaches or joins the thread.
+// Marks the record busy at once and runs WriteConfig on a thread of its own that holds the record
+// and the host, releasing busy at its end. When another flow has the record, the thread only
+// sets `ready`. The caller detaches or joins the thread.
 std::thread LaunchWriteWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> host);
 
 }  // namespace tavrel

@@ -95,6 +95,12 @@ DeviceRecordPtr CreateDeviceRecord(std::uint32_t address);
 // as zero.
 int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply);
 
+// Clears `busy` when it goes, for a flow that took the record before it started.
+struct ReleaseBusy {
+  DeviceRecord& record;
+  ~ReleaseBusy() { record.busy = false; }
+};
+
 // Sets `busy` for the lifetime of the guard; Acquired() is false when another flow had it.
 class BusyGuard {
  public:

@@ -125,6 +125,26 @@ TEST_F(LanguageTest, ResetWarningKeepsBackslashR) {
   EXPECT_EQ(text, "危险操作：\\r\n恢复出厂将会把设备所有参数恢复至出厂状态\\r\n是否真的要恢复出厂？");
 }
 
+// A language file of 5 MB: 4 MB of comment lines before the texts, then a text of half a million
+// characters. It is read like any other, the long text is cut at 999 characters, and neither
+// choosing the file nor looking texts up in it writes to it.
+TEST_F(LanguageTest, FiveMegabyteFileIsReadWhole) {
+  std::string text;
+  const std::string comment = ";" + std::string(98, 'c') + "\r\n";
+  while (text.size() < 2'000'000) text += comment;
+  text += "[Setting]\r\nLanguage=Big\r\n[String]\r\nIDS_LONG=" + std::string(500'000, 'x') + "\r\nIDS_LAST=end\r\n";
+  WriteLanguage("big.ini", text);
+  const std::string bytes = ReadBytes(Lang("big.ini"));
+  ASSERT_GE(bytes.size(), 5'000'000u);
+
+  EXPECT_EQ(SelectLanguage("Big"), "Big");
+  EXPECT_EQ(LanguagePath(), Lang("big.ini"));
+  EXPECT_EQ(LangText("IDS_LAST"), "end");
+  EXPECT_EQ(LangText("IDS_LONG"), std::string(999, 'x'));
+  EXPECT_EQ(LangText("IDS_SUCC"), "Not found");
+  EXPECT_EQ(ReadBytes(Lang("big.ini")), bytes);
+}
+
 TEST_F(LanguageTest, LookupsDuringLanguageSwitchSeeOldOrNewFile) {
   WriteLanguage("a.ini", "[Setting]\r\nLanguage=A\r\n[String]\r\nIDS_X=a\r\n");
   WriteLanguage("b.ini", "[Setting]\r\nLanguage=B\r\n[String]\r\nIDS_X=b\r\n");

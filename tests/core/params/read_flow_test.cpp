@@ -1,6 +1,9 @@
 #include "params/read_flow.h"
 
+#include <thread>
+
 #include "flow_fixture.h"
+#include "lang/builtin_language.h"
 
 namespace tavrel::test {
 namespace {
@@ -124,6 +127,64 @@ TEST_F(ReadFlowTest, ProgressOnlyFromTheReportingVariantOutsideASearch) {
   EXPECT_TRUE(host_.ranges.empty());
   EXPECT_TRUE(host_.positions.empty());
   EXPECT_EQ(host_.ready, 1);
+}
+
+}  // namespace
+}  // namespace tavrel::test
+
+namespace tavrel::test {
+namespace {
+
+// The list's reference goes while the worker still reads: the record must stay alive, marked
+// busy, until the worker is done with it, and be freed once the worker has let go.
+TEST_F(ReadFlowTest, ClearingTheListWhileAWorkerReadsLeavesTheWorkerItsRecord) {
+  Start(Settings(2, 1));
+  Device().SetFault(0x83, kxsim::Fault{.delayMs = 150});
+  auto host = std::make_shared<RecordingHost>();
+  std::vector<DeviceRecordPtr> list{std::move(record_)};
+  const std::weak_ptr<DeviceRecord> watched = list.front();
+
+  std::thread worker = LaunchReadWorker(list.front(), host, true);
+  list.clear();
+  {
+    const DeviceRecordPtr stillThere = watched.lock();
+    ASSERT_NE(stillThere, nullptr) << "the worker holds a reference of its own";
+    EXPECT_TRUE(stillThere->busy);
+  }
+  worker.join();
+
+  EXPECT_TRUE(watched.expired());
+  ASSERT_FALSE(host->lines.empty());
+  EXPECT_EQ(host->lines.back(), "成功读取所有设备参数");
+  EXPECT_EQ(host->ready, 1);
+}
+
+// Texts are looked up on the worker's thread while the window switches languages, and one of the
+// switches rewrites the built-in file. Both files hold the same texts, so every line must come out
+// as in an undisturbed read: a lookup never sees a half-switched language or a half-written file.
+TEST_F(ReadFlowTest, LanguageSwitchesDuringAReadNeverTearALookup) {
+  std::string mirror = BuiltinLanguageFileBytes();
+  const std::string name = Utf16LeFile("简体中文").substr(2);
+  const auto at = mirror.find(name);
+  ASSERT_NE(at, std::string::npos);
+  mirror.replace(at, name.size(), Utf16LeFile("Mirror").substr(2));
+  WriteBytes(Home() / "Language" / "mirror.ini", mirror);
+
+  Start(Settings(2, 1));
+  ASSERT_EQ(ReadAllParams(Record(), host_, true), 0);
+  const std::vector<std::string> undisturbed = host_.lines;
+
+  Device().SetFault(0x84, kxsim::Fault{.delayMs = 50});
+  auto host = std::make_shared<RecordingHost>();
+  host->ready = 0;
+  std::thread worker = LaunchReadWorker(record_, host, true);
+  int switches = 0;
+  const char* const names[] = {"Mirror", "简体中文", "no such language"};
+  while (host->ready == 0) SelectLanguage(names[switches++ % 3]);
+  worker.join();
+
+  EXPECT_GT(switches, 3);
+  EXPECT_EQ(host->lines, undisturbed);
 }
 
 }  // namespace

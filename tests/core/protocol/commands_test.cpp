@@ -224,6 +224,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReplyCase{"too_long", 0x82, kxsim::Fault{.oversizeBy = 2}, "接收数据失败"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A datagram that stops short of its layout while its length byte is right: the missing fields
+// read as zero from the zero-filled buffer, nothing is read past what arrived, and the command
+// succeeds, as the length byte is all a reply is checked by.
+TEST_F(CommandsTest, ShortDatagramWithTheRightLengthByteReadsTheRestAsZero) {
+  ReadIdentity();
+  Device().SetFault(0x82, kxsim::Fault{.truncateTo = 8});  // up to the device address
+  ASSERT_EQ(GetNetParams(Record()), 0) << Record().ResultText;
+  EXPECT_EQ(Record().IpAllocType, 1);
+  EXPECT_EQ(Record().DevIp, bench_->AddressOf(0));
+  EXPECT_EQ(Record().DevIpMask, 0u);
+  EXPECT_EQ(Record().DevIpGate, 0u);
+  EXPECT_EQ(Record().ReportServerPort, 0);
+
+  Device().SetFault(0x87, kxsim::Fault{.truncateTo = 9});  // four bytes of the server name
+  ASSERT_EQ(GetComNetComm(Record(), 1), 0) << Record().ResultText;
+  EXPECT_EQ(Record().Ports[1].ComNetServerType, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Record().Ports[1].ComNetSerhttp.data())), "host");
+
+  Device().SetFault(0xE1, kxsim::Fault{.truncateTo = 10});  // one group announced, six bytes of it
+  ASSERT_EQ(GetExtParams(Record()), 0) << Record().ResultText;
+  ASSERT_EQ(Record().ExtCount(), 1);
+  EXPECT_EQ(Record().ExtGroups[0].Used, 1u);
+  EXPECT_EQ(Record().ExtGroups[0].LocalPort, 4000);
+  EXPECT_EQ(Record().ExtGroups[0].RemoteIp, 0x0A000000u);
+  EXPECT_EQ(Record().ExtGroups[0].RemotePort, 0);
+
+  Device().SetFault(0x81, kxsim::Fault{.truncateTo = 3});  // the status byte itself is missing
+  Record().ResEnable = 9;
+  ASSERT_EQ(GetResEnable(Record()), 0);
+  EXPECT_EQ(Record().ResEnable, 0);
+}
+
 TEST_F(CommandsTest, OversizedSearchReplyFails) {
   Device().SetFault(0x79, kxsim::Fault{.oversizeBy = 2});  // 28 bytes for a 26-byte buffer
   EXPECT_EQ(SearchDevice(Record()), 1);

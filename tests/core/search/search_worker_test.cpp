@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ipv4_text.h"
@@ -229,6 +230,31 @@ TEST_F(CollectorTrafficTest, DeviceAnsweringEveryPassIsListedOnceInAddressOrder)
     EXPECT_EQ(collector.Records()[static_cast<std::size_t>(i)]->DisplayName, "KX-SIM-" + std::to_string(i));
     EXPECT_EQ(bench[i].Requests().size(), 3u);
   }
+}
+
+// As the window does it: the worker probes on its own thread while this one takes the replies
+// from the same socket as they arrive.
+TEST_F(CollectorTrafficTest, RepliesAreTakenWhileTheWorkerStillProbes) {
+  kxsim::TestBench bench(3);
+  SearchSocket socket;
+  ASSERT_TRUE(socket.IsOpen());
+  SearchCollector collector;
+  Events events;
+  RecordingHost host(events);
+  host.ready = 0;
+  std::thread worker([&] { RunSearchWorker({0, 0, 1}, socket, FixedAddresses({NetworkOf(bench) | 1}), host); });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((host.ready == 0 || collector.Records().size() < 3) && std::chrono::steady_clock::now() < deadline) {
+    collector.CollectUntil(socket, std::chrono::steady_clock::now() + 20ms);
+  }
+  worker.join();
+
+  ASSERT_EQ(collector.Records().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(collector.Records()[static_cast<std::size_t>(i)]->CurrentIp, bench.AddressOf(i));
+    EXPECT_EQ(collector.Records()[static_cast<std::size_t>(i)]->DisplayName, "KX-SIM-" + std::to_string(i));
+  }
+  EXPECT_EQ(events.back(), "ended");
 }
 
 }  // namespace

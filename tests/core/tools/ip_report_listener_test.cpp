@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/flow_host.h"
 #include "base/ipv4_text.h"
@@ -216,6 +218,49 @@ TEST_F(IpReportListenerTest, SimulatedDeviceReportingToTheListenerArrivesWithinI
   }
   EXPECT_GE(counts[bench.AddressOf(0)], 2);
   EXPECT_GE(counts[bench.AddressOf(1)], 2);
+}
+
+// The window's Start and Stop buttons pressed again and again while a device keeps reporting:
+// each run logs its start and its end, and whatever arrives is decoded whole.
+TEST_F(IpReportListenerTest, StartAndStopWhileReportsKeepArriving) {
+  ASSERT_TRUE(listener_.Start(0));
+  const std::uint16_t port = listener_.BoundPort();
+  std::atomic<bool> sending{true};
+  std::thread device([&] {
+    UdpProbe sender(kSenderA);
+    while (sending) {
+      sender.Send(kxsim::test::kLocalHost, Report("KX-BUSY"), port);
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+  });
+  constexpr int kRuns = 10;
+  for (int run = 1; run < kRuns; ++run) {
+    std::this_thread::sleep_for(milliseconds(20));
+    if (run % 2 == 0) {
+      listener_.StopAndWait();
+    } else {
+      listener_.RequestStop();
+    }
+    if (!listener_.Start(port)) {
+      ADD_FAILURE() << listener_.LastErrorText();
+      break;
+    }
+  }
+  std::this_thread::sleep_for(milliseconds(20));
+  listener_.StopAndWait();
+  sending = false;
+  device.join();
+
+  const auto reports = WaitForReports(1, milliseconds(0));
+  ASSERT_FALSE(reports.empty());
+  for (const auto& record : reports) {
+    EXPECT_EQ(record->NameText(), "KX-BUSY");
+    EXPECT_EQ(record->CurrentIp, kSenderA);
+  }
+  std::vector<std::string> expected;
+  for (int run = 0; run < kRuns; ++run) expected.insert(expected.end(), {kBeginLine, kExitLine});
+  EXPECT_EQ(host_->Lines(), expected);
+  EXPECT_TRUE(listener_.Ended());
 }
 
 }  // namespace
