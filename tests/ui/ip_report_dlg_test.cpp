@@ -23,6 +23,7 @@
 #include "sim/test_bench.h"
 #include "sim/udp_probe.h"
 #include "support/find_child.h"
+#include "support/log_host.h"
 #include "support/temp_home.h"
 #include "tools/report_port.h"
 #include "ui/data_exchange.h"
@@ -43,26 +44,7 @@ const std::string kBeginLine = "开始监听IP报告";
 const std::string kExitLine = "IP报告监听线程退出";
 constexpr int kArrivalMs = 3000;
 
-class LogHost : public FlowHost {
- public:
-  void PostLog(const std::string& line, int) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 0; }
-  void PostSearchEnded() override {}
-  std::vector<std::string> Lines() const {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using test::LogHost;
 
 // A high port nobody listens on at the moment: the system picks it, and it is given back.
 std::uint16_t FreePort() {

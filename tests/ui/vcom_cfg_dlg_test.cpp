@@ -13,32 +13,14 @@
 #include "base/ipv4_text.h"
 #include "lang/language.h"
 #include "support/find_child.h"
+#include "support/log_host.h"
 #include "support/temp_home.h"
 #include "ui/prompts.h"
 
 namespace tavrel {
 namespace {
 
-class LogHost : public FlowHost {
- public:
-  void PostLog(const std::string& line, int) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 0; }
-  void PostSearchEnded() override {}
-  std::vector<std::string> Lines() const {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using test::LogHost;
 
 class VComCfgDlgTest : public test::TempHome {
  protected:

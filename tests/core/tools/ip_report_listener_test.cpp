@@ -13,6 +13,7 @@
 #include "lang/language.h"
 #include "sim/test_bench.h"
 #include "sim/udp_probe.h"
+#include "support/log_host.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
@@ -26,26 +27,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kBeginLine = "开始监听IP报告";
 const std::string kExitLine = "IP报告监听线程退出";
 
-class LogHost : public FlowHost {
- public:
-  void PostLog(const std::string& line, int) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 0; }
-  void PostSearchEnded() override {}
-  std::vector<std::string> Lines() const {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using test::LogHost;
 
 // The 26-byte report layout: FF 79 17, MAC, port byte, name (10), version (6).
 Bytes Report(const std::string& name, std::uint8_t portByte = 2, const std::string& version = "V2.1") {

@@ -9,21 +9,13 @@
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "lang/language.h"
+#include "support/log_host.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
 namespace {
 
-class LogHost : public FlowHost {
- public:
-  void PostLog(const std::string& line, int) override { lines.push_back(line); }
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 0; }
-  void PostSearchEnded() override {}
-  std::vector<std::string> lines;
-};
+using test::LogHost;
 
 // The file as "[Section]" and "key=value" lines in order, blank lines left out.
 std::vector<std::string> Entries(const std::filesystem::path& path) {
@@ -88,7 +80,7 @@ TEST_F(VirtualComFileTest, TwoPortDeviceGivesExactlyTheDriversSections) {
                                  "[ComVirtMap2]",  "NetOpMode=0",      "ComNum=3",
                                  "NetLocalPort=5000", "NetRemoteIp=192.168.1.100", "NetRemotePort=4002",
                              }));
-  EXPECT_TRUE(host_.lines.empty());
+  EXPECT_TRUE(host_.Lines().empty());
 }
 
 TEST_F(VirtualComFileTest, NetOpModeExchangesTheTcpRolesAndKeepsUdp) {
@@ -153,7 +145,7 @@ TEST_F(VirtualComFileTest, MoreThanEightPortsWriteTheFirstEightAndSaySo) {
   EXPECT_EQ(ProfileReadString(File(), "CfgTemp", "RemotPort", "", 9), "4008");
   EXPECT_EQ(ProfileReadString(File(), "ComVirtMap8", "ComNum", "", 9), "9");
   EXPECT_EQ(ProfileReadString(File(), "ComVirtMap9", "ComNum", "<none>", 9), "<none>");
-  EXPECT_EQ(host_.lines, std::vector<std::string>{"该设备有10个串口，虚拟串口配置文件只包含前8个串口"});
+  EXPECT_EQ(host_.Lines(), std::vector<std::string>{"该设备有10个串口，虚拟串口配置文件只包含前8个串口"});
 }
 
 TEST_F(VirtualComFileTest, DeviceWithoutPortsIsRefusedAndWritesNothing) {
