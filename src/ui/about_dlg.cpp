@@ -2,26 +2,16 @@
 
 #include <QFont>
 
-#include "base/ini_file.h"
+#include "app/notes_file.h"
 #include "base/paths.h"
 #include "ui/ui_about_dlg.h"
 
 namespace tavrel {
 
 QString ReadNotesFile(const std::filesystem::path& path) {
-  const std::optional<std::string> bytes = ReadRegularFile(path);
-  if (!bytes) return {};
-  const qsizetype count = static_cast<qsizetype>(bytes->size() / 2);
-  QString text(count, Qt::Uninitialized);
-  for (qsizetype i = 0; i < count; ++i) {
-    const auto low = static_cast<unsigned char>((*bytes)[static_cast<std::size_t>(2 * i)]);
-    const auto high = static_cast<unsigned char>((*bytes)[static_cast<std::size_t>(2 * i + 1)]);
-    text[i] = QChar(static_cast<char16_t>(low | (high << 8)));
-  }
-  // A text box shows a window text, which ends at the first zero character.
-  const qsizetype zero = text.indexOf(QChar(u'\0'));
-  if (zero >= 0) text.truncate(zero);
-  return text;
+  const std::u16string text = ReadNotesText(path);
+  // Built from the code units as they are: QString::fromUtf16 would drop a byte-order mark.
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::CAboutDlg>()) {

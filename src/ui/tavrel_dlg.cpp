@@ -341,14 +341,12 @@ void CTavrelDlg::OnUnlockClicked() {
     Prompts::Message(this, Text("IDS_SELECT_DEV"), Text("IDS_SELECT_DEV"), QMessageBox::Information);
     return;
   }
+  // Taken here, before the worker starts, so no page store or other flow slips in meanwhile.
+  if (currentDevice_->busy.exchange(true)) return;
   host_->ready = 0;
   // The exchange may take 2.6 s: it runs on a worker so the window keeps painting.
   std::thread([record = currentDevice_, host = host_, password = settings_.unlockPassword] {
-    const BusyGuard busy(*record);
-    if (!busy.Acquired()) {
-      host->ready = 1;
-      return;
-    }
+    const ReleaseBusy release{*record};
     RunUnlock(*record, password, *host);
   }).detach();
 }
