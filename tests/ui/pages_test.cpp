@@ -15,6 +15,7 @@
 #include "base/paths.h"
 #include "lang/builtin_language.h"
 #include "lang/language.h"
+#include "support/page_set_fixture.h"
 #include "support/find_child.h"
 #include "support/sample_record.h"
 #include "support/temp_home.h"
@@ -29,31 +30,12 @@ namespace {
 
 using test::Child;
 
-class PagesTest : public test::TempHome {
+class PagesTest : public test::PageSetFixture {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    std::filesystem::create_directories(SettingsFolder());
-    SelectLanguage("");
-    Prompts::UseTestAnswers(true);
-    tabs_ = std::make_unique<QTabWidget>();
-    pages_ = std::make_unique<PageSet>(tabs_.get(), allowMac_);
-  }
-
-  void TearDown() override {
-    pages_.reset();
-    tabs_.reset();
-    TempHome::TearDown();
-  }
-
   QWidget& Base() const { return *pages_->Page(0); }
   QWidget& Net() const { return *pages_->Page(1); }
   QLineEdit* Mac(int i) const { return Child<QLineEdit>(Base(), ("mac" + std::to_string(i)).c_str()); }
   std::deque<Prompts::Shown>& Shown() { return Prompts::ShownMessages(); }
-
-  std::atomic<int> allowMac_{1};
-  std::unique_ptr<QTabWidget> tabs_;
-  std::unique_ptr<PageSet> pages_;
 };
 
 // Records a read can leave: a two-port device with groups, a four-port one without, and a

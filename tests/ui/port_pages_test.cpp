@@ -11,6 +11,7 @@
 #include "base/ipv4_text.h"
 #include "base/paths.h"
 #include "lang/language.h"
+#include "support/page_set_fixture.h"
 #include "support/find_child.h"
 #include "support/sample_record.h"
 #include "support/temp_home.h"
@@ -25,23 +26,8 @@ using test::Child;
 
 const QString kAliveError = QStringLiteral("Tcp保持时间应该在1-99之间，请重新填写");
 
-class PortPagesTest : public test::TempHome {
+class PortPagesTest : public test::PageSetFixture {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    std::filesystem::create_directories(SettingsFolder());
-    SelectLanguage("");
-    Prompts::UseTestAnswers(true);
-    tabs_ = std::make_unique<QTabWidget>();
-    pages_ = std::make_unique<PageSet>(tabs_.get(), allowMac_);
-  }
-
-  void TearDown() override {
-    pages_.reset();
-    tabs_.reset();
-    TempHome::TearDown();
-  }
-
   QWidget& Serial() const { return *pages_->Page(2); }
   QWidget& Oper() const { return *pages_->Page(3); }
   QLineEdit* OperEdit(const char* name) const { return Child<QLineEdit>(Oper(), name); }
@@ -57,10 +43,6 @@ class PortPagesTest : public test::TempHome {
     QTest::keyClicks(box, text);
   }
   std::deque<Prompts::Shown>& Shown() { return Prompts::ShownMessages(); }
-
-  std::atomic<int> allowMac_{1};
-  std::unique_ptr<QTabWidget> tabs_;
-  std::unique_ptr<PageSet> pages_;
 };
 
 TEST_F(PortPagesTest, ChoosingCom3ThenEvenParityChangesOnlyPort3) {
