@@ -20,6 +20,19 @@ int ReadListIndex(const QComboBox* box, int shownIndex) {
   return index >= 0 ? index : shownIndex;
 }
 
+const PortParams* SelectPortLine(QListWidget* list, const DeviceRecord* current, int& selectedPort) {
+  if (current == nullptr) {
+    list->clear();
+    return nullptr;
+  }
+  const int ports = static_cast<int>(current->Ports.size());
+  ShowPortLines(list, ports);
+  if (selectedPort < 0 || selectedPort >= ports) selectedPort = 0;
+  if (ports == 0) return nullptr;
+  list->setCurrentRow(selectedPort);
+  return &current->Ports[static_cast<std::size_t>(selectedPort)];
+}
+
 void ShowPortLines(QListWidget* list, int ports) {
   if (list->count() == ports) return;
   list->clear();

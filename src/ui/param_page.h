@@ -8,6 +8,7 @@ class QListWidget;
 namespace tavrel {
 
 struct DeviceRecord;
+struct PortParams;
 
 // One parameter page of the main window. A page edits the record it was last filled with in
 // place; it never owns it. The caller keeps that record alive until the next Fill.
@@ -44,6 +45,9 @@ int ReadListIndex(const QComboBox* box, int shownIndex);
 // the line's data. Lines that already match are kept, so a refill from the list's own selection
 // handler never deletes the line being selected.
 void ShowPortLines(QListWidget* list, int ports);
+// Fills the port list for `current` (emptied without a device), keeps `selectedPort` inside it
+// and selects that line; returns the selected port's block, or null when there is none.
+const PortParams* SelectPortLine(QListWidget* list, const DeviceRecord* current, int& selectedPort);
 // The port a change is stored into: the selected line, or 0 when none or out of range.
 int PortIndexRule(const QListWidget* list, int ports);
 

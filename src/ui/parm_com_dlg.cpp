@@ -35,21 +35,16 @@ void CDlgParmCom::OnSettingChosen() {
 void CDlgParmCom::Fill(DeviceRecord* current) {
   current_ = current;
   filling_ = true;
+  const PortParams* port = SelectPortLine(ui_->portList, current, selectedPort_);
   if (current == nullptr) {
-    ui_->portList->clear();
     filling_ = false;
     return;
   }
-  const int ports = PortCountOf(current);
-  ShowPortLines(ui_->portList, ports);
-  if (selectedPort_ < 0 || selectedPort_ >= ports) selectedPort_ = 0;
-  if (ports > 0) {
-    ui_->portList->setCurrentRow(selectedPort_);
-    const PortParams& port = current->Ports[static_cast<std::size_t>(selectedPort_)];
-    baud_ = port.ComBtv;
-    dataLen_ = port.ComDataLen - kDataLenBase;
-    stop_ = port.ComStop;
-    parity_ = port.ComCheck;
+  if (port != nullptr) {
+    baud_ = port->ComBtv;
+    dataLen_ = port->ComDataLen - kDataLenBase;
+    stop_ = port->ComStop;
+    parity_ = port->ComCheck;
   }
   ShowMembers();
   filling_ = false;

@@ -129,25 +129,20 @@ void CDlgParmOper::Fill(DeviceRecord* current) {
   current_ = current;
   filling_ = true;
   changedByFill_ = false;
+  const PortParams* port = SelectPortLine(ui_->portList, current, selectedPort_);
   if (current == nullptr) {
-    ui_->portList->clear();
     filling_ = false;
     return;
   }
-  const int ports = PortCountOf(current);
-  ShowPortLines(ui_->portList, ports);
-  if (selectedPort_ < 0 || selectedPort_ >= ports) selectedPort_ = 0;
-  if (ports > 0) {
-    ui_->portList->setCurrentRow(selectedPort_);
-    const PortParams& port = current->Ports[static_cast<std::size_t>(selectedPort_)];
-    mode_ = port.ComNetMode;
-    live_ = port.ComNetLive;
-    maxLink_ = port.ComNetMaxLink;
-    localPort_ = port.ComNetPort;
-    serverType_ = port.ComNetServerType;
-    serverName_ = QString::fromStdString(DeviceFieldToUtf8(port.ComNetSerhttp.data(), kServerNameBytes));
-    serverIp_ = port.ComNetServerIp;
-    serverPort_ = port.ComNetServerPort;
+  if (port != nullptr) {
+    mode_ = port->ComNetMode;
+    live_ = port->ComNetLive;
+    maxLink_ = port->ComNetMaxLink;
+    localPort_ = port->ComNetPort;
+    serverType_ = port->ComNetServerType;
+    serverName_ = QString::fromStdString(DeviceFieldToUtf8(port->ComNetSerhttp.data(), kServerNameBytes));
+    serverIp_ = port->ComNetServerIp;
+    serverPort_ = port->ComNetServerPort;
   }
   ApplyEnabling();
   ShowMembers();
