@@ -5,6 +5,13 @@
 #include "protocol/tq_socket.h"
 
 namespace tavrel {
+namespace {
+
+// A whole /24 answers one sweep at once, and the three passes of a search over every network
+// thrice; room for about a thousand replies keeps them while the taker is busy elsewhere.
+constexpr int kReceiveBufferBytes = 1 << 20;
+
+}  // namespace
 
 SearchSocket::SearchSocket() {
   if (!net::StartSockets()) {
@@ -13,7 +20,11 @@ SearchSocket::SearchSocket() {
   }
   int stage = 0;
   socket_ = net::OpenUdpSocket(0, stage);
-  if (socket_ == net::kInvalidSocket) lastErrorText_ = LangText(stage == 1 ? "IDS_SOCK_INIT_ERR" : "IDS_BIND_ERR");
+  if (socket_ == net::kInvalidSocket) {
+    lastErrorText_ = LangText(stage == 1 ? "IDS_SOCK_INIT_ERR" : "IDS_BIND_ERR");
+    return;
+  }
+  net::SetReceiveBuffer(socket_, kReceiveBufferBytes);
 }
 
 SearchSocket::~SearchSocket() {

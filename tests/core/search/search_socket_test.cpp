@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <vector>
 
 #include "base/ipv4_text.h"
@@ -74,6 +75,21 @@ TEST_F(SearchSocketTest, DatagramLongerThan512BytesIsDroppedAndTheNextOneTaken) 
   ASSERT_TRUE(socket_.WaitReadable(2s));
   ASSERT_TRUE(socket_.ReceiveReply(buffer, sender));
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0x22; }));
+}
+
+// Three passes over a whole /24 whose devices all answer while the taker is busy elsewhere.
+TEST_F(SearchSocketTest, HoldsThreeSweepsOfRepliesThatNobodyTakesYet) {
+  constexpr int kReplies = 3 * 254;
+  long systemCap = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> systemCap;
+  if (systemCap < (1 << 20)) GTEST_SKIP() << "net.core.rmem_max allows only " << systemCap << " bytes";
+  const std::vector<std::uint8_t> reply(26, 0x79);
+  for (int i = 0; i < kReplies; ++i) Send(reply);
+  SearchReplyBuffer buffer{};
+  std::uint32_t sender = 0;
+  int taken = 0;
+  while (socket_.WaitReadable(200ms) && socket_.ReceiveReply(buffer, sender)) ++taken;
+  EXPECT_EQ(taken, kReplies);
 }
 
 }  // namespace
