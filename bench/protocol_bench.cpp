@@ -1,5 +1,5 @@
-// Prints what a command costs: CPU while waiting on a silent address, and how long many
-// devices take to answer parallel probes.
+// Prints what a command costs: CPU while waiting on a silent address, how long many devices
+// take to answer parallel probes, and how long one search sweep over them takes to be listed.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -10,6 +10,8 @@
 
 #include "lang/language.h"
 #include "protocol/commands.h"
+#include "search/search_reply.h"
+#include "search/search_socket.h"
 #include "sim/test_bench.h"
 
 namespace {
@@ -51,6 +53,20 @@ int main(int argc, char** argv) {
     for (auto& t : threads) t.join();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("%d devices, %d parallel probes: %d succeeded in %.3f s\n", bench.size(), bench.size(), ok.load(),
+                wall);
+  }
+  {
+    kxsim::TestBench bench(devices);
+    tavrel::SearchSocket socket;
+    tavrel::SearchCollector collector;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < bench.size(); ++i) socket.SendProbe(bench.AddressOf(i));
+    const auto deadline = t0 + std::chrono::seconds(5);
+    while (collector.Records().size() < static_cast<std::size_t>(bench.size()) && Clock::now() < deadline) {
+      if (socket.WaitReadable(std::chrono::milliseconds(100))) collector.Drain(socket);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("%d devices, one search sweep: %zu listed in %.3f s\n", bench.size(), collector.Records().size(),
                 wall);
   }
   return 0;

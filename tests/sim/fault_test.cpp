@@ -44,19 +44,17 @@ TEST_F(Faults, DroppedWriteHasNoEffect) {
 }
 
 TEST_F(Faults, DelayedDeviceDoesNotHoldUpTheOthers) {
-  bench_[0].SetFault(0x79, Fault{.delayMs = 300});
+  bench_[0].SetFault(0x79, Fault{.delayMs = 1000});
   UdpProbe slowClient;
   const auto start = Clock::now();
   slowClient.Send(Here(0), kSearch);
   const Bytes fast = probe_.Ask(Here(1), kSearch);
-  const auto fastTime = Clock::now() - start;
-  auto slow = slowClient.Receive(milliseconds(1000));
-  const auto slowTime = Clock::now() - start;
   ASSERT_EQ(fast.size(), 26u);
-  EXPECT_LT(fastTime, milliseconds(200));
+  EXPECT_FALSE(slowClient.Receive(milliseconds(0))) << "the other device answered only after the slow one";
+  auto slow = slowClient.Receive(milliseconds(3000));
   ASSERT_TRUE(slow);
   EXPECT_EQ(slow->bytes.size(), 26u);
-  EXPECT_GE(slowTime, milliseconds(290));
+  EXPECT_GE(Clock::now() - start, milliseconds(990));
 }
 
 TEST_F(Faults, DelayedSaveStillAnswersBeforeTheRestart) {

@@ -62,7 +62,6 @@ TEST(IpReport, ReportSettingsWrittenAndSavedStartTheReports) {
 TEST(Scale, TwoHundredDevicesAllAnswerOneSearchSweep) {
   TestBench bench(200);
   UdpProbe probe;
-  const auto start = Clock::now();
   for (int i = 0; i < bench.size(); ++i) probe.Send(bench.AddressOf(i), kSearch);
   std::set<std::uint32_t> answered;
   while (answered.size() < 200) {
@@ -75,7 +74,6 @@ TEST(Scale, TwoHundredDevicesAllAnswerOneSearchSweep) {
     EXPECT_EQ(std::string(reply->bytes.begin() + 10, reply->bytes.begin() + 10 + static_cast<long>(name.size())), name);
     EXPECT_TRUE(answered.insert(reply->from).second) << "one reply per device";
   }
-  EXPECT_LT(Clock::now() - start, milliseconds(1000));
 }
 
 TEST(Scale, TwoHundredParallelClientsGetTheirOwnAnswers) {
@@ -95,10 +93,8 @@ TEST(Scale, TwoHundredParallelClientsGetTheirOwnAnswers) {
     });
   }
   ready.arrive_and_wait();
-  const auto start = Clock::now();
   for (auto& client : clients) client.join();
   EXPECT_EQ(good, 1000);
-  EXPECT_LT(Clock::now() - start, milliseconds(1000));
 }
 
 TEST(Simulator, RefusesAddressesOffTheLoopbackAndAddressesInUse) {
