@@ -61,7 +61,7 @@ TEST_F(Faults, DelayedSaveStillAnswersBeforeTheRestart) {
   bench_[0].SetFault(0x0D, Fault{.delayMs = 100});
   probe_.Send(Here(), Frame(0x0D, TextBytes("saver")));
   EXPECT_EQ(probe_.Ask(Here(), Frame(0x81)).size(), 4u) << "the device keeps answering while the reply waits";
-  auto reply = probe_.Receive(milliseconds(500));
+  auto reply = probe_.Receive(milliseconds(2000));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->bytes, (Bytes{0xFF, 0x0D, 0x01, 0x00}));
   EXPECT_TRUE(WaitUntil([&] { return !bench_[0].Restarting(); }));

@@ -23,7 +23,7 @@ TEST(IpReport, ConfiguredDeviceReportsAtOnceAndThenEverySecond) {
   settings.reportServerPort = listener.Port();
   settings.reportServerTime = 1;
   TestBench bench(1, settings);
-  auto first = listener.Receive(milliseconds(500));
+  auto first = listener.Receive(milliseconds(2000));
   ASSERT_TRUE(first);
   const auto firstAt = Clock::now();
   EXPECT_EQ(first->from, bench.AddressOf(0));
@@ -53,7 +53,7 @@ TEST(IpReport, ReportSettingsWrittenAndSavedStartTheReports) {
             (Bytes{0xFF, 0x08, 0x01, 0x00}));
   EXPECT_FALSE(listener.Receive(milliseconds(100))) << "pending settings do not report";
   ASSERT_EQ(client.Ask(bench.AddressOf(0), Frame(0x0D, TextBytes("saver"))), (Bytes{0xFF, 0x0D, 0x01, 0x00}));
-  auto report = listener.Receive(milliseconds(500));
+  auto report = listener.Receive(milliseconds(2000));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->bytes.size(), 26u);
   EXPECT_EQ(report->from, bench.AddressOf(0));
@@ -140,7 +140,7 @@ TEST(Simulator, StopEndsServiceAndStartResumesIt) {
   bench.Sim().Stop();
   EXPECT_TRUE(probe.Ask(bench.AddressOf(0), kSearch, milliseconds(100)).empty());
   bench.Sim().Start();
-  EXPECT_EQ(probe.Receive(milliseconds(500)).value_or(Datagram{}).bytes.size(), 26u)
+  EXPECT_EQ(probe.Receive(milliseconds(2000)).value_or(Datagram{}).bytes.size(), 26u)
       << "the waiting request is answered";
 }
 

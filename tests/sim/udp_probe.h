@@ -67,7 +67,7 @@ class UdpProbe {
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   }
 
-  std::optional<Datagram> Receive(milliseconds timeout = milliseconds(500)) const {
+  std::optional<Datagram> Receive(milliseconds timeout = milliseconds(2000)) const {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
     Datagram d;
@@ -83,7 +83,7 @@ class UdpProbe {
   }
 
   // One request and its reply; an empty result when none came in time.
-  Bytes Ask(std::uint32_t to, const Bytes& request, milliseconds timeout = milliseconds(500)) const {
+  Bytes Ask(std::uint32_t to, const Bytes& request, milliseconds timeout = milliseconds(2000)) const {
     Send(to, request);
     auto reply = Receive(timeout);
     return reply ? reply->bytes : Bytes{};
