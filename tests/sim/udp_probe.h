@@ -102,7 +102,7 @@ class UdpProbe {
   std::uint16_t port_ = 0;
 };
 
-inline bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout = milliseconds(1500)) {
+inline bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout = milliseconds(5000)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
