@@ -13,6 +13,7 @@
 #include "base/paths.h"
 #include "maintenance/firmware_package.h"
 #include "sim/test_bench.h"
+#include "sim/udp_probe.h"
 #include "support/cli_runner.h"
 #include "support/temp_home.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::CliRun;
-
 
 CliRun Cli(const std::string& args, const std::string& input = "") {
   return test::RunProgram(TAVREL_CLI_PATH, args, input);
@@ -35,14 +35,7 @@ Bytes RandomImage(std::size_t size, unsigned seed = 3) {
   return image;
 }
 
-Bytes Frame(std::uint8_t code, std::string_view text) {
-  Bytes frame(text.size() + 4, 0);
-  frame[0] = 0xFF;
-  frame[1] = code;
-  frame[2] = static_cast<std::uint8_t>(text.size() + 1);
-  std::copy(text.begin(), text.end(), frame.begin() + 3);
-  return frame;
-}
+using kxsim::test::TextFrame;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -76,14 +69,14 @@ TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "修改密码成功\n重启设备成功\n");
   EXPECT_EQ(Device().Requests(),
-            (std::vector<Bytes>{Frame(0x02, "secret"), Frame(0x0B, "ABCDEFGHIJKL"), Frame(0x0D, "saver")}));
+            (std::vector<Bytes>{TextFrame(0x02, "secret"), TextFrame(0x0B, "ABCDEFGHIJKL"), TextFrame(0x0D, "saver")}));
 }
 
 TEST_F(MaintenanceCliTest, PasswdWithAWrongOldPasswordSendsNoNewOne) {
   const CliRun run = Cli("passwd " + ip_, "wrong\nnewpass\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "验证原始密码失败:\n");
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "wrong")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x02, "wrong")}));
 }
 
 TEST_F(MaintenanceCliTest, PasswdRefusesBadInputWithoutSending) {
@@ -112,7 +105,7 @@ TEST_F(MaintenanceCliTest, RestartSavesAndRestarts) {
   const CliRun run = Cli("restart " + ip_);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "成功重启设备！\n");
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0D, "saver")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x0D, "saver")}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Device().SetFault(0x0D, kxsim::Fault{.refuseStatus = 2});
   const CliRun refused = Cli("restart " + ip_);
@@ -130,7 +123,7 @@ TEST_F(MaintenanceCliTest, ResetNeedsYes) {
   const CliRun run = Cli("reset " + ip_ + " --yes");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "设备恢复出厂成功\n");
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset"), Frame(0x0D, "saver")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x0C, "reset"), TextFrame(0x0D, "saver")}));
 }
 
 TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
@@ -138,7 +131,7 @@ TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
   const CliRun run = Cli("reset " + ip_ + " --yes");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "设备恢复出厂出错\n");
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x0C, "reset")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x0C, "reset")}));
 }
 
 TEST_F(MaintenanceCliTest, APackagedImageArrivesByteForByte) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,17 @@ inline Bytes TextBytes(const std::string& text, bool zero = true) {
   Bytes bytes(text.begin(), text.end());
   if (zero) bytes.push_back(0);
   return bytes;
+}
+
+// A request carrying a text and its closing zero. Built in place: GCC 12 warns falsely about
+// Frame's insert when both are inlined into a static initialiser.
+inline Bytes TextFrame(std::uint8_t code, const std::string& text) {
+  Bytes frame(text.size() + 4, 0);
+  frame[0] = 0xFF;
+  frame[1] = code;
+  frame[2] = static_cast<std::uint8_t>(text.size() + 1);
+  std::copy(text.begin(), text.end(), frame.begin() + 3);
+  return frame;
 }
 
 struct Datagram {

@@ -18,6 +18,7 @@
 #include "lang/language.h"
 #include "maintenance/firmware_package.h"
 #include "sim/test_bench.h"
+#include "sim/udp_probe.h"
 #include "sim/wire.h"
 #include "support/find_child.h"
 #include "support/sample_record.h"
@@ -35,18 +36,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace wire = kxsim::wire;
 
-// FF code length, the text and a closing zero.
-Bytes Frame(std::uint8_t code, std::string_view text) {
-  Bytes frame(text.size() + 4, 0);
-  frame[0] = 0xFF;
-  frame[1] = code;
-  frame[2] = static_cast<std::uint8_t>(text.size() + 1);
-  std::copy(text.begin(), text.end(), frame.begin() + 3);
-  return frame;
-}
+using kxsim::test::TextFrame;
 
-const Bytes kSave = Frame(wire::kSaveAndRestart, "saver");
-const Bytes kReset = Frame(wire::kFactoryReset, "reset");
+const Bytes kSave = TextFrame(wire::kSaveAndRestart, "saver");
+const Bytes kReset = TextFrame(wire::kFactoryReset, "reset");
 
 Bytes RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -135,8 +128,8 @@ TEST_F(MaintenanceWindowTest, ThirteenCharacterPasswordPassesAndTheDeviceGetsTwe
   Trigger(CTavrelDlg::kChangePassword);
   ASSERT_TRUE(*shown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed once the device had answered";
-  EXPECT_EQ(Device().Requests(),
-            (std::vector<Bytes>{Frame(wire::kUnlock, "secret"), Frame(wire::kSetPassword, "ABCDEFGHIJKL"), kSave}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(wire::kUnlock, "secret"),
+                                                     TextFrame(wire::kSetPassword, "ABCDEFGHIJKL"), kSave}));
   EXPECT_EQ(Log(), "修改密码成功\n重启设备成功\n");
   EXPECT_EQ(window_->Host()->ready, 1);
   WaitForRestart();
@@ -149,7 +142,7 @@ TEST_F(MaintenanceWindowTest, WrongOldPasswordIsOneLineAndNoSetPassword) {
   Trigger(CTavrelDlg::kChangePassword);
   ASSERT_TRUE(*shown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(wire::kUnlock, "wrong")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(wire::kUnlock, "wrong")}));
   EXPECT_EQ(Log(), "验证原始密码失败:\n");
   EXPECT_EQ(Device().Running().password, "secret");
 }

@@ -8,6 +8,7 @@
 #include "core/maintenance/flow_test_host.h"
 #include "lang/language.h"
 #include "sim/test_bench.h"
+#include "sim/udp_probe.h"
 #include "support/temp_home.h"
 
 namespace tavrel {
@@ -15,18 +16,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// FF code length, the text and a closing zero.
-Bytes Frame(std::uint8_t code, std::string_view text) {
-  Bytes frame(text.size() + 4, 0);
-  frame[0] = 0xFF;
-  frame[1] = code;
-  frame[2] = static_cast<std::uint8_t>(text.size() + 1);
-  std::copy(text.begin(), text.end(), frame.begin() + 3);
-  return frame;
-}
+using kxsim::test::TextFrame;
 
-const Bytes kSave = Frame(0x0D, "saver");
-const Bytes kReset = Frame(0x0C, "reset");
+const Bytes kSave = TextFrame(0x0D, "saver");
+const Bytes kReset = TextFrame(0x0C, "reset");
 
 class DeviceMaintenanceTest : public test::TempHome {
  protected:
@@ -52,7 +45,8 @@ class DeviceMaintenanceTest : public test::TempHome {
 
 TEST_F(DeviceMaintenanceTest, PasswordChangeUnlocksSetsTwelveBytesAndRestarts) {
   ASSERT_EQ(ChangePassword(Record(), "secret", "ABCDEFGHIJKLM", host_), 0);
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "secret"), Frame(0x0B, "ABCDEFGHIJKL"), kSave}));
+  EXPECT_EQ(Device().Requests(),
+            (std::vector<Bytes>{TextFrame(0x02, "secret"), TextFrame(0x0B, "ABCDEFGHIJKL"), kSave}));
   EXPECT_EQ(host_.lines, (std::vector<std::string>{"修改密码成功", "重启设备成功"}));
   // The record keeps the whole new password, so a later unlock sends all 13 bytes.
   EXPECT_EQ(std::string(Record().UnlockPwd.begin(), Record().UnlockPwd.end()), "ABCDEFGHIJKLM");
@@ -63,7 +57,7 @@ TEST_F(DeviceMaintenanceTest, PasswordChangeUnlocksSetsTwelveBytesAndRestarts) {
 TEST_F(DeviceMaintenanceTest, AWrongOldPasswordIsOneLineAndNothingMore) {
   Record().ResultText = "earlier text";
   EXPECT_NE(ChangePassword(Record(), "wrong", "newpass", host_), 0);
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "wrong")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x02, "wrong")}));
   // A refused password leaves ResultText as it was; the line shows it all the same.
   EXPECT_EQ(host_.lines, (std::vector<std::string>{"验证原始密码失败:earlier text"}));
   EXPECT_EQ(Device().Running().password, "secret");
@@ -81,7 +75,7 @@ TEST_F(DeviceMaintenanceTest, ALostUnlockReplyNamesTheReason) {
 TEST_F(DeviceMaintenanceTest, ARefusedNewPasswordIsNotSaved) {
   Device().SetFault(0x0B, kxsim::Fault{.refuseStatus = 2});
   EXPECT_EQ(ChangePassword(Record(), "secret", "newpass", host_), 2);
-  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{Frame(0x02, "secret"), Frame(0x0B, "newpass")}));
+  EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x02, "secret"), TextFrame(0x0B, "newpass")}));
   EXPECT_EQ(host_.lines, (std::vector<std::string>{"修改密码失败"}));
 }
 
