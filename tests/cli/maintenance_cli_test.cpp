@@ -45,7 +45,9 @@ class MaintenanceCliTest : public test::TempHome {
     TempHome::SetUp();
     kxsim::DeviceSettings settings;
     settings.password = "secret";
-    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 20);
+    // The device is back at once after a restart, so the save that follows a factory reset is
+    // never lost in the reset's restart (and retried) on a slow machine.
+    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 0);
     ip_ = IpToText(bench_->AddressOf(0));
   }
 

@@ -69,14 +69,14 @@ TEST_F(Faults, DelayedSaveStillAnswersBeforeTheRestart) {
 
 TEST_F(Faults, StaleExtraRepeatsTheReplyShortlyAfter) {
   bench_[0].SetFault(0x82, Fault{.staleExtra = true});
+  const auto sentAt = Clock::now();
   probe_.Send(Here(), Frame(0x82));
   auto first = probe_.Receive();
-  const auto firstAt = Clock::now();
   auto second = probe_.Receive();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->bytes.size(), 23u);
   EXPECT_EQ(second->bytes, first->bytes);
-  EXPECT_GE(Clock::now() - firstAt, milliseconds(10));
+  EXPECT_GE(Clock::now() - sentAt, milliseconds(20)) << "the copy follows 20 ms after the reply";
   EXPECT_FALSE(probe_.Receive(milliseconds(60))) << "one extra copy only";
 }
 

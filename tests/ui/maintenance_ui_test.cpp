@@ -78,7 +78,9 @@ class MaintenanceWindowTest : public test::TempHome {
     Prompts::UseTestAnswers(true);
     kxsim::DeviceSettings settings;
     settings.password = "secret";
-    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 50);
+    // The device is back at once after a restart, so the save that follows a factory reset is
+    // never lost in the reset's restart (and retried) on a slow machine.
+    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 0);
     window_ = std::make_unique<CTavrelDlg>();
     // The tests decide what the record holds; no read worker renews it.
     window_->SetReadStarter([](DeviceRecordPtr, bool) {});

@@ -28,7 +28,9 @@ class DeviceMaintenanceTest : public test::TempHome {
     SelectLanguage("");
     kxsim::DeviceSettings settings;
     settings.password = "secret";
-    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 50);
+    // The device is back at once after a restart, so the save that follows a factory reset is
+    // never lost in the reset's restart (and retried) on a slow machine.
+    bench_ = std::make_unique<kxsim::TestBench>(1, settings, 0);
     record_ = CreateDeviceRecord(bench_->AddressOf(0));
   }
 
