@@ -101,8 +101,11 @@ class MaintenanceWindowTest : public test::TempHome {
   kxsim::Device& Device() { return (*bench_)[0]; }
   void Trigger(int command) { window_->CommandAction(command)->trigger(); }
   std::string Log() const { return window_->Widgets()->logBox->toPlainText().toStdString(); }
+  // The worker releases the record before the window hears that it ended, and only then does
+  // a wait box close.
   void WaitUntilIdle() {
     QTRY_VERIFY_WITH_TIMEOUT(!record_->busy, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), static_cast<QWidget*>(nullptr), 5000);
     QCoreApplication::processEvents();
   }
   void WaitForRestart() {
@@ -282,7 +285,8 @@ TEST_F(FirmwareWindowTest, PackageIsUploadedByteForByteWithThePacketsInTheBar) {
             "正在进入固件更新模式（较慢），请稍后……\n进入固件更新模式 成功\n开始擦除固件……\n擦除固件 成功\n"
             "正在更新固件…………\n固件更新完毕，开始重启……\n重启设备 成功\n");
   EXPECT_EQ(bar->value(), 9);
-  EXPECT_FALSE(bar->isTextVisible()) << "the text goes with the upload";
+  // The text goes with the upload, once the window has seen the worker's thread end.
+  QTRY_VERIFY_WITH_TIMEOUT(!bar->isTextVisible(), 5000);
   EXPECT_EQ(window_->Host()->ready, 1);
   EXPECT_TRUE(record_->FirmwareImage.empty());
 }
@@ -298,7 +302,7 @@ TEST_F(FirmwareWindowTest, FailedPacketShowsItsBoxesAndLeavesTheBarWhereItStood)
   EXPECT_EQ(Prompts::ShownMessages()[1].text.toStdString(), LangText("IDS_UPDATE_FAILED"));
   QProgressBar* bar = window_->Widgets()->progressBar;
   EXPECT_EQ(bar->value(), 2);
-  EXPECT_FALSE(bar->isTextVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(!bar->isTextVisible(), 5000);
   for (const Bytes& request : Device().Requests()) EXPECT_NE(request.at(1), wire::kEndUpdate);
 }
 
