@@ -154,16 +154,8 @@ int ReadDatagram(NativeSocket socket, std::uint8_t* buffer, std::size_t capacity
   return 0;
 }
 
-int SetReceiveBuffer(NativeSocket socket, int bytes) {
+void SetReceiveBuffer(NativeSocket socket, int bytes) {
   ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
-  int granted = 0;
-#ifdef _WIN32
-  int size = sizeof granted;
-#else
-  socklen_t size = sizeof granted;
-#endif
-  if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &size) != 0) return 0;
-  return granted;
 }
 
 std::uint16_t LocalPort(NativeSocket socket) {

@@ -41,8 +41,8 @@ int ReadDatagram(NativeSocket socket, std::uint8_t* buffer, std::size_t capacity
                  std::uint32_t& sender, std::uint16_t& senderPort, bool& wouldBlock);
 
 // Asks for a receive buffer of `bytes`; the system may grant less (Linux caps it at
-// net.core.rmem_max). Returns the size granted, or 0 when it cannot be read back.
-int SetReceiveBuffer(NativeSocket socket, int bytes);
+// net.core.rmem_max), which leaves the socket as usable as before.
+void SetReceiveBuffer(NativeSocket socket, int bytes);
 
 // The local port a socket is bound to (host order), 0 when unknown.
 std::uint16_t LocalPort(NativeSocket socket);
