@@ -23,8 +23,13 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
   return address;
 }
 
-std::string ReadSecret(Streams io, const char* prompt) {
+std::optional<std::string> ReadSecret(Streams io, const char* prompt) {
   std::string line;
+  const auto lineRead = [&]() -> std::optional<std::string> {
+    // getline sets eof without fail for a last line that lacks its newline: that is a secret.
+    if (io.in.fail()) return std::nullopt;
+    return line;
+  };
 #ifndef _WIN32
   if (io.inIsTerminal) {
     io.err << prompt << std::flush;
@@ -38,14 +43,14 @@ std::string ReadSecret(Streams io, const char* prompt) {
     std::getline(io.in, line);
     if (haveTerminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     io.err << '\n';
-    return line;
+    return lineRead();
   }
 #else
   (void)prompt;
 #endif
   std::getline(io.in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  return lineRead();
 }
 
 int Probe(const std::vector<std::string>& args, Streams io) {
@@ -98,10 +103,14 @@ int Unlock(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli unlock: not an IPv4 address: " << args[0] << '\n';
     return kExitUsage;
   }
-  const std::string password = ReadSecret(io, "Password: ");
+  const std::optional<std::string> password = ReadSecret(io, "Password: ");
+  if (!password) {
+    io.err << "tavrel-cli unlock: no password on standard input; nothing was sent\n";
+    return kExitUsage;
+  }
   auto host = std::make_shared<CliHost>(io.out, io.err, false);
   auto record = CreateDeviceRecord(*address);
-  const int result = RunUnlock(*record, password, *host);
+  const int result = RunUnlock(*record, *password, *host);
   io.out << MakeResultText(*record, result) << '\n';
   return result == 0 ? kExitOk : kExitFailed;
 }

@@ -26,7 +26,9 @@ int Unlock(const std::vector<std::string>& args, Streams io);
 // be a broadcast or go nowhere.
 std::optional<std::uint32_t> ParseAddress(const std::string& text);
 
-// Reads one line of secret from standard input; on a terminal, asks without echo.
-std::string ReadSecret(Streams io, const char* prompt);
+// Reads one line of secret from standard input; on a terminal, asks without echo. An empty
+// line is an empty secret and a last line without a newline counts; nullopt when the input
+// ended before a line began, so a caller never sends a secret that was never typed.
+std::optional<std::string> ReadSecret(Streams io, const char* prompt);
 
 }  // namespace tavrel::cli

@@ -141,10 +141,11 @@ int Passwd(const std::vector<std::string>& args, Streams io) {
     io.err << "usage: tavrel-cli " << usage << '\n';
     return kExitUsage;
   }
-  const std::string oldPassword = ReadSecret(io, "Old password: ");
-  const std::string newPassword = ReadSecret(io, "New password: ");
-  if (!io.in) {
-    io.err << "tavrel-cli passwd: expected the old and the new password on standard input, one a line\n";
+  const std::optional<std::string> oldPassword = ReadSecret(io, "Old password: ");
+  const std::optional<std::string> newPassword = oldPassword ? ReadSecret(io, "New password: ") : std::nullopt;
+  if (!newPassword) {
+    io.err << "tavrel-cli passwd: expected the old and the new password on standard input, one a line; "
+              "nothing was sent\n";
     return kExitUsage;
   }
   if (io.inIsTerminal && ReadSecret(io, "New password again: ") != newPassword) {
@@ -153,13 +154,13 @@ int Passwd(const std::vector<std::string>& args, Streams io) {
   }
   // The dialog's confirmation box takes no more characters than this; the message is the one
   // its check shows.
-  if (Utf8Length(newPassword) > kMaxNewPasswordChars) {
+  if (Utf8Length(*newPassword) > kMaxNewPasswordChars) {
     io.err << "请输入不多于 " << kMaxNewPasswordChars << " 个的字符。\n";
     return kExitUsage;
   }
   CliHost host(io.out, io.err, false);
   auto record = CreateDeviceRecord(*address);
-  return ChangePassword(*record, oldPassword, newPassword, host) == 0 ? kExitOk : kExitFailed;
+  return ChangePassword(*record, *oldPassword, *newPassword, host) == 0 ? kExitOk : kExitFailed;
 }
 
 int Restart(const std::vector<std::string>& args, Streams io) {

@@ -267,7 +267,11 @@ int Write(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli write: no such parameter file: " << *file << '\n';
     return kExitFailed;
   }
-  const std::string password = ReadSecret(io, "Password: ");
+  const std::optional<std::string> password = ReadSecret(io, "Password: ");
+  if (!password) {
+    io.err << "tavrel-cli write: no password on standard input; nothing was sent\n";
+    return kExitUsage;
+  }
 
   std::mutex logMutex;
   DeviceHost host(io.out, logMutex, "");
@@ -278,7 +282,7 @@ int Write(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli write: cannot read " << *file << '\n';
     return kExitFailed;
   }
-  const int unlocked = RunUnlock(*record, password, host);
+  const int unlocked = RunUnlock(*record, *password, host);
   host.PostLog(MakeResultText(*record, unlocked), 0);
   if (unlocked != 0) return kExitFailed;
   return WriteConfig(*record, host) == 0 ? kExitOk : kExitFailed;

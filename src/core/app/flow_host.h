@@ -28,6 +28,12 @@ class FlowHost {
   std::atomic<int> ready{1};
   std::atomic<int> searchMode{0};
   std::atomic<int> allowMacChange{0};
+  // Set from any thread (a signal handler included) to ask a write or a firmware upload to stop
+  // after the command it is in; the flow then ends with kFlowStopped.
+  std::atomic<int> stopRequested{0};
 };
+
+// What a write or an upload returns when stopRequested ended it between two commands.
+inline constexpr int kFlowStopped = -2;
 
 }  // namespace tavrel
