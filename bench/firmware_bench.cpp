@@ -1,6 +1,10 @@
 // Prints how long a firmware upload to a simulated device takes next to the time the protocol's
 // own waits make unavoidable: every exchange first drains a stale reply for 50 ms, once per
-// packet. Usage: bench_firmware [BYTES] (default 200000, at most 2000000).
+// packet. Then a smaller upload over a link that loses 10 % of the device's replies, next to
+// what the same losses would cost if a retried packet's owed answer were not waited out (each
+// loss one 1 s time-out and one more drain); the difference is the price of never taking a late
+// acknowledgement for the next packet's. Usage: bench_firmware [BYTES [LOSSY_BYTES]] (defaults
+// 200000 and 20000, at most 2000000 each).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -48,43 +52,84 @@ class TimingHost : public tavrel::FlowHost {
   int last_ = -1;
 };
 
-}  // namespace
+struct Run {
+  int result = 1;
+  bool arrived = false;
+  int packets = 0;
+  int retries = 0;
+  double total = 0;
+  double data = 0;
+  double cpu = 0;
+};
 
-int main(int argc, char** argv) {
-  const long requested = argc > 1 ? std::atol(argv[1]) : 200'000;
-  if (requested < 1 || requested > static_cast<long>(tavrel::kMaxFirmwareImageBytes)) {
-    std::fprintf(stderr, "usage: bench_firmware [BYTES]   (1 to %zu)\n", tavrel::kMaxFirmwareImageBytes);
-    return 2;
-  }
-  const auto bytes = static_cast<std::size_t>(requested);
+Run Upload(std::size_t bytes, int lossPercent) {
   std::vector<std::uint8_t> image(bytes);
   std::mt19937 random(1);
   for (auto& b : image) b = static_cast<std::uint8_t>(random());
 
   kxsim::TestBench bench(1, {}, 20);
+  // A device that recognises a repeated packet by its number, as every retry sends one.
+  if (lossPercent > 0) bench[0].SetFault(0xFC, kxsim::Fault{.replyLossPercent = lossPercent});
   auto record = tavrel::CreateDeviceRecord(bench.AddressOf(0));
   record->FirmwareImage = image;
   TimingHost host;
-  const int packets = tavrel::FirmwarePacketCount(bytes);
+  Run run;
+  run.packets = tavrel::FirmwarePacketCount(bytes);
 
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
-  const int result = tavrel::UploadFirmware(*record, host);
-  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double cpu = CpuSeconds() - cpu0;
-  const double data = std::chrono::duration<double>(host.dataEnd - host.dataStart).count();
-  const bool arrived = bench[0].FirmwareImage() == image;
+  run.result = tavrel::UploadFirmware(*record, host);
+  run.total = std::chrono::duration<double>(Clock::now() - t0).count();
+  run.cpu = CpuSeconds() - cpu0;
+  run.data = std::chrono::duration<double>(host.dataEnd - host.dataStart).count();
+  run.arrived = bench[0].FirmwareImage() == image;
+  int sent = 0;
+  for (const auto& request : bench[0].Requests()) sent += request.size() > 1 && request[1] == 0xFC ? 1 : 0;
+  run.retries = sent - run.packets;
+  return run;
+}
 
-  const double unavoidable = packets * kDrainSeconds;
+bool ParseBytes(const char* text, std::size_t& bytes) {
+  const long value = std::atol(text);
+  if (value < 1 || value > static_cast<long>(tavrel::kMaxFirmwareImageBytes)) return false;
+  bytes = static_cast<std::size_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t bytes = 200'000;
+  std::size_t lossyBytes = 20'000;
+  if ((argc > 1 && !ParseBytes(argv[1], bytes)) || (argc > 2 && !ParseBytes(argv[2], lossyBytes)) || argc > 3) {
+    std::fprintf(stderr, "usage: bench_firmware [BYTES [LOSSY_BYTES]]   (1 to %zu each)\n",
+                 tavrel::kMaxFirmwareImageBytes);
+    return 2;
+  }
+
+  const Run clean = Upload(bytes, 0);
+  const double unavoidable = clean.packets * kDrainSeconds;
   // The whole run also waits 100 ms before it starts and drains before enter, erase and end.
   const double unavoidableTotal = unavoidable + 0.100 + 3 * kDrainSeconds;
-  std::printf("upload of %zu bytes, %d packets: result %d, image %s\n", bytes, packets, result,
-              arrived ? "arrived byte for byte" : "DIFFERS");
-  std::printf("data phase   %9.3f s   unavoidable (packets x 50 ms drain) %9.3f s   ratio %.3f\n", data, unavoidable,
-              data / unavoidable);
-  std::printf("whole upload %9.3f s   unavoidable (with fixed waits)      %9.3f s   ratio %.3f\n", total,
-              unavoidableTotal, total / unavoidableTotal);
-  std::printf("per packet   %9.3f ms, cpu %.3f s (%.2f %% of wall)\n", 1000.0 * data / packets, cpu,
-              100.0 * cpu / total);
-  return result == 0 && arrived ? 0 : 1;
+  std::printf("clean link: upload of %zu bytes, %d packets: result %d, image %s, %d retries\n", bytes, clean.packets,
+              clean.result, clean.arrived ? "arrived byte for byte" : "DIFFERS", clean.retries);
+  std::printf("data phase   %9.3f s   unavoidable (packets x 50 ms drain) %9.3f s   ratio %.3f\n", clean.data,
+              unavoidable, clean.data / unavoidable);
+  std::printf("whole upload %9.3f s   unavoidable (with fixed waits)      %9.3f s   ratio %.3f\n", clean.total,
+              unavoidableTotal, clean.total / unavoidableTotal);
+  std::printf("per packet   %9.3f ms, cpu %.3f s (%.2f %% of wall)\n", 1000.0 * clean.data / clean.packets, clean.cpu,
+              100.0 * clean.cpu / clean.total);
+
+  constexpr int kLossPercent = 10;
+  const Run lossy = Upload(lossyBytes, kLossPercent);
+  const double lossyFloor = lossy.packets * kDrainSeconds;
+  const double withoutOwedWait =
+      lossyFloor + lossy.retries * (tavrel::kFirmwareDataTimeout / 1000.0 + kDrainSeconds);
+  std::printf("lossy link (%d %% of replies lost): upload of %zu bytes, %d packets: result %d, image %s, %d retries\n",
+              kLossPercent, lossyBytes, lossy.packets, lossy.result, lossy.arrived ? "arrived byte for byte" : "DIFFERS",
+              lossy.retries);
+  std::printf("data phase   %9.3f s   retries at 1 s + drain each, owed answers not waited out %9.3f s   ratio %.3f\n",
+              lossy.data, withoutOwedWait, lossy.data / withoutOwedWait);
+  const bool ok = clean.result == 0 && clean.arrived && lossy.result == 0 && lossy.arrived;
+  return ok ? 0 : 1;
 }

@@ -101,6 +101,8 @@ bool MakeDevice(const Entries& entries, std::size_t index, DeviceConfig& device,
       ok = number(3, s.extKind);
     } else if (key == "restartms") {
       ok = number(600000, device.restartMs);
+    } else if (key == "firmwareanyorder") {
+      ok = number(1, device.firmwareAnyOrder);
     } else if (key == "ipalloctype") {
       ok = number(255, s.ipAllocType);
     } else if (key == "resenable") {
@@ -235,6 +237,7 @@ bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& 
     DeviceConfig device{first + static_cast<std::uint32_t>(i), {}, 200};
     device.settings.name = "KX-SIM-" + std::to_string(i);
     device.settings.mac = DefaultMac(device.address);
+    device.settings.password = kGeneratedPassword;
     devices.push_back(std::move(device));
   }
   return true;

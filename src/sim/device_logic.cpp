@@ -91,8 +91,8 @@ std::vector<std::uint8_t> StatusReply(std::uint8_t code, std::span<const std::ui
   return {kStart, code, 1, status};
 }
 
-DeviceLogic::DeviceLogic(const DeviceSettings& factory)
-    : factory_(NormalizeSettings(factory)), running_(factory_), pending_(factory_) {}
+DeviceLogic::DeviceLogic(const DeviceSettings& factory, bool firmwareAnyOrder)
+    : factory_(NormalizeSettings(factory)), running_(factory_), pending_(factory_), firmwareAnyOrder_(firmwareAnyOrder) {}
 
 Outcome DeviceLogic::Handle(std::span<const std::uint8_t> request) {
   if (request.size() < 3 || request[0] != kStart) return {};
@@ -305,6 +305,7 @@ Outcome DeviceLogic::Firmware(std::uint8_t code, std::span<const std::uint8_t> p
       erased_ = false;
       nextPacket_ = 0;
       lastPacket_.clear();
+      recentNumbers_.clear();
       image_.clear();
       return status(kStatusOk);
     case kEraseFirmware:
@@ -335,6 +336,17 @@ Outcome DeviceLogic::FirmwareData(std::span<const std::uint8_t> payload) {
   std::uint8_t sum = payload.back();
   for (std::uint8_t b : chunk) sum = static_cast<std::uint8_t>(sum + b);
   if (sum != 0) return status(kStatusRejected);
+  if (firmwareAnyOrder_) {
+    // Numbers wrap after 255, so only a number seen among the last few packets is a repeat.
+    constexpr std::size_t kRecent = 8;
+    if (std::find(recentNumbers_.begin(), recentNumbers_.end(), payload[0]) != recentNumbers_.end()) {
+      return status(kStatusOk);
+    }
+    image_.insert(image_.end(), chunk.begin(), chunk.end());
+    recentNumbers_.push_back(payload[0]);
+    if (recentNumbers_.size() > kRecent) recentNumbers_.erase(recentNumbers_.begin());
+    return status(kStatusOk);
+  }
   // A packet sent again because our answer was lost is acknowledged without being written twice.
   if (!lastPacket_.empty() && std::equal(payload.begin(), payload.end(), lastPacket_.begin(), lastPacket_.end())) {
     return status(kStatusOk);

@@ -26,7 +26,7 @@ DeviceSettings NormalizeSettings(DeviceSettings settings);
 // lock, password and the firmware update state. Not thread-safe; the owner locks.
 class DeviceLogic {
  public:
-  explicit DeviceLogic(const DeviceSettings& factory);
+  explicit DeviceLogic(const DeviceSettings& factory, bool firmwareAnyOrder = false);
 
   Outcome Handle(std::span<const std::uint8_t> request);
 
@@ -36,6 +36,8 @@ class DeviceLogic {
 
   // The 26-byte search reply, which is also the IP report packet.
   std::vector<std::uint8_t> SearchReply() const;
+
+  void SetFirmwareAnyOrder(bool anyOrder) { firmwareAnyOrder_ = anyOrder; }
 
   const DeviceSettings& Running() const { return running_; }
   const DeviceSettings& Pending() const { return pending_; }
@@ -60,6 +62,8 @@ class DeviceLogic {
   bool erased_ = false;
   std::uint8_t nextPacket_ = 0;
   std::vector<std::uint8_t> lastPacket_;  // payload of the last accepted data packet
+  bool firmwareAnyOrder_;
+  std::vector<std::uint8_t> recentNumbers_;  // the numbers of the last packets written, in any-order mode
   std::vector<std::uint8_t> image_;
   int firmwareUpdates_ = 0;
 };

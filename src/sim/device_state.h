@@ -53,18 +53,27 @@ struct DeviceConfig {
   std::uint32_t address = 0;  // where the device listens at start; must be a 127.x address
   DeviceSettings settings;    // the factory settings; devIp 0 stands for `address`
   int restartMs = 200;
+  // A device that writes each firmware packet where it arrives instead of refusing one out of
+  // sequence; it still recognises a packet sent again by its number.
+  bool firmwareAnyOrder = false;
 };
 
-// Misbehaviour injected per device and per command code.
+// Misbehaviour injected per device and per command code (and, for firmware data, per packet).
 struct Fault {
   int dropFirst = 0;        // ignore the first N requests with this code
   int delayMs = 0;          // answer after this delay (other devices keep answering meanwhile)
-  bool staleExtra = false;  // after the reply, send the same reply again ~20 ms later
+  bool staleExtra = false;  // after the reply, send the same reply again staleDelayMs later
+  int staleDelayMs = 20;
+  int packet = -1;          // >=0: only firmware data packets with this number
+  int times = 0;            // >0: everything but dropFirst applies to the first N answered requests only
   int lengthByte = -1;      // >=0: put this value in reply byte 2
   int portIndex = -1;       // >=0: put this value in reply byte 3 of per-port replies
   int oversizeBy = 0;       // append this many extra bytes to the reply datagram
   int truncateTo = -1;      // >=0: send only this many bytes of the reply, its length byte unchanged
   int refuseStatus = -1;    // >=0: do not carry the command out, answer the status reply with this status
+  int replyLossPercent = 0; // carry the command out but lose this share of the replies (repeatably)
+
+  bool operator==(const Fault&) const = default;
 };
 
 // The MAC a generated device gets: 02 4B and the four octets of its address, so that devices

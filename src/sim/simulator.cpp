@@ -16,7 +16,6 @@ using std::chrono::milliseconds;
 
 // How long a burst from one socket may hold the thread before the other devices get their turn.
 constexpr int kBurst = 64;
-constexpr milliseconds kStaleGap{20};
 constexpr milliseconds kIdleWait{1000};
 
 DeviceSettings FactorySettings(const DeviceConfig& config) {
@@ -66,8 +65,9 @@ void ScheduleReport(const DeviceSettings& running, std::optional<Clock::time_poi
 Device::Device(const DeviceConfig& config, net::SocketHandle socket)
     : address_(config.address),
       socket_(socket),
-      logic_(FactorySettings(config)),
-      restartMs_(std::max(0, config.restartMs)) {}
+      logic_(FactorySettings(config), config.firmwareAnyOrder),
+      restartMs_(std::max(0, config.restartMs)),
+      lossRandom_(config.address) {}
 
 Device::~Device() { net::CloseUdp(socket_); }
 
@@ -113,7 +113,27 @@ void Device::ClearRequests() {
 
 void Device::SetFault(std::uint8_t code, const Fault& fault) {
   std::lock_guard lock(mutex_);
-  faults_[code] = FaultState{fault, 0};
+  if (fault == Fault{}) {
+    std::erase_if(faults_, [code](const auto& entry) { return entry.first.first == code; });
+    return;
+  }
+  const int packet = code == wire::kFirmwareData ? fault.packet : -1;
+  faults_[{code, packet}] = FaultState{fault, 0, 0};
+}
+
+Device::FaultState* Device::FaultFor(const std::vector<std::uint8_t>& request) {
+  if (request.size() < 2) return nullptr;
+  const std::uint8_t code = request[1];
+  auto it = faults_.end();
+  // Payload byte 0 of a data packet is its number.
+  if (code == wire::kFirmwareData && request.size() > 3) it = faults_.find({code, request[3]});
+  if (it == faults_.end()) it = faults_.find({code, -1});
+  return it == faults_.end() ? nullptr : &it->second;
+}
+
+void Device::SetFirmwareAnyOrder(bool anyOrder) {
+  std::lock_guard lock(mutex_);
+  logic_.SetFirmwareAnyOrder(anyOrder);
 }
 
 std::vector<std::uint8_t> Device::FirmwareImage() const {
@@ -256,9 +276,10 @@ void Simulator::Respond(Device& device, std::uint32_t peer, std::uint16_t peerPo
     if (device.restarting_) return;
     const std::uint8_t code = request.size() > 1 ? request[1] : 0;
     Fault fault;
-    if (auto it = device.faults_.find(code); it != device.faults_.end() && request.size() > 1) {
-      fault = it->second.fault;
-      if (it->second.seen++ < fault.dropFirst) return;
+    if (Device::FaultState* state = device.FaultFor(request)) {
+      if (state->seen++ < state->fault.dropFirst) return;
+      // A fault limited to its first few answers leaves later ones clean.
+      if (state->fault.times <= 0 || state->answered++ < state->fault.times) fault = state->fault;
     }
     Outcome outcome;
     if (fault.refuseStatus >= 0 && request.size() >= 3 && request[0] == wire::kStart) {
@@ -266,7 +287,14 @@ void Simulator::Respond(Device& device, std::uint32_t peer, std::uint16_t peerPo
     } else {
       outcome = device.logic_.Handle(request);
     }
-    if (!outcome.reply.empty()) {
+    const bool lost = fault.replyLossPercent > 0 &&
+                      static_cast<int>(device.lossRandom_() % 100) < fault.replyLossPercent;
+    if (!outcome.reply.empty() && lost) {
+      // The device did the work; only its answer goes missing. A restart it owes still comes.
+      if (outcome.restart != RestartKind::None) {
+        Emit(device, Scheduled{now, &device, 0, 0, {}, outcome.restart, false, {}}, now);
+      }
+    } else if (!outcome.reply.empty()) {
       ApplyReplyFault(fault, code, outcome.reply);
       Scheduled item{now + milliseconds(std::max(0, fault.delayMs)),
                      &device,
@@ -274,7 +302,8 @@ void Simulator::Respond(Device& device, std::uint32_t peer, std::uint16_t peerPo
                      peerPort,
                      std::move(outcome.reply),
                      outcome.restart,
-                     fault.staleExtra};
+                     fault.staleExtra,
+                     milliseconds(std::max(0, fault.staleDelayMs))};
       if (fault.delayMs > 0) {
         scheduled_.push_back(std::move(item));
       } else {
@@ -308,10 +337,10 @@ void Simulator::WriteFirmware(std::uint32_t address, int updates, const std::vec
 }
 
 void Simulator::Emit(Device& device, const Scheduled& item, Clock::time_point now) {
-  net::SendTo(device.socket_, item.peer, item.peerPort, item.reply);
+  if (!item.reply.empty()) net::SendTo(device.socket_, item.peer, item.peerPort, item.reply);
   if (item.stale) {
     scheduled_.push_back(
-        Scheduled{now + kStaleGap, &device, item.peer, item.peerPort, item.reply, RestartKind::None, false});
+        Scheduled{now + item.staleDelay, &device, item.peer, item.peerPort, item.reply, RestartKind::None, false, {}});
   }
   if (item.restart != RestartKind::None) {
     device.restarting_ = true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -42,8 +43,12 @@ class Device {
   std::vector<std::vector<std::uint8_t>> Requests() const;
   void ClearRequests();
 
-  // Replaces the fault for one command code and starts its drop count afresh; Fault{} clears it.
+  // Replaces the fault for one command code (or, with fault.packet set, for one firmware data
+  // packet number) and starts its counts afresh; Fault{} clears every fault of the code.
   void SetFault(std::uint8_t code, const Fault& fault);
+
+  // See DeviceConfig::firmwareAnyOrder.
+  void SetFirmwareAnyOrder(bool anyOrder);
 
   // The bytes of the data packets of the last update (cleared when update mode is entered).
   std::vector<std::uint8_t> FirmwareImage() const;
@@ -56,7 +61,10 @@ class Device {
   struct FaultState {
     Fault fault;
     int seen = 0;
+    int answered = 0;
   };
+  // The fault that applies to a request, its counts advanced; nullptr when none does.
+  FaultState* FaultFor(const std::vector<std::uint8_t>& request);
 
   Device(const DeviceConfig& config, net::SocketHandle socket);
 
@@ -66,7 +74,8 @@ class Device {
   DeviceLogic logic_;
   int restartMs_;
   std::vector<std::vector<std::uint8_t>> requests_;
-  std::map<std::uint8_t, FaultState> faults_;
+  std::map<std::pair<std::uint8_t, int>, FaultState> faults_;  // by code and packet (-1: any)
+  std::minstd_rand lossRandom_;  // seeded from the address, so a lossy run repeats
   bool restarting_ = false;
   RestartKind restartKind_ = RestartKind::None;
   Clock::time_point restartEnds_{};
@@ -99,6 +108,7 @@ class Simulator {
 
  private:
   using Clock = std::chrono::steady_clock;
+  using milliseconds = std::chrono::milliseconds;
 
   // A reply held back by a delay fault, or the stale copy of one already sent.
   struct Scheduled {
@@ -108,7 +118,8 @@ class Simulator {
     std::uint16_t peerPort;
     std::vector<std::uint8_t> reply;
     RestartKind restart;
-    bool stale;  // send a stale copy shortly after this one
+    bool stale;  // send a stale copy staleDelay after this one
+    milliseconds staleDelay{};
   };
 
   void Run();

@@ -33,6 +33,7 @@ constexpr const char* kIni =
     "reportServerPort=9000\n"
     "reportServerTime=3\n"
     "extGroups=2\n"
+    "firmwareAnyOrder=1\n"
     "name=ignored, the first occurrence counts\n"
     "[second]\n"
     "address=127.0.0.10\n";
@@ -42,7 +43,8 @@ constexpr const char* kJson = R"([
    "ports": 2, "ext": 1, "password": "\u00c3", "restartMs": 50, "ipAllocType": 1,
    "devIp": "192.168.1.9", "devIpMask": "255.255.0.0", "devIpGate": "192.168.1.1",
    "dnsServer1": "8.8.8.8", "dnsServer2": "8.8.4.4", "resEnable": false,
-   "reportServerIp": "127.0.0.1", "reportServerPort": 9000, "reportServerTime": 3, "extGroups": 2},
+   "reportServerIp": "127.0.0.1", "reportServerPort": 9000, "reportServerTime": 3, "extGroups": 2,
+   "firmwareAnyOrder": true},
   {"address": "127.0.0.10"}
 ])";
 
@@ -50,6 +52,7 @@ DeviceConfig ExpectedFirst(const std::string& password) {
   DeviceConfig d;
   d.address = 0x7F000009;
   d.restartMs = 50;
+  d.firmwareAnyOrder = true;
   DeviceSettings& s = d.settings;
   s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
   s.name = "KX-FIRST ";
@@ -74,6 +77,7 @@ DeviceConfig ExpectedFirst(const std::string& password) {
 void ExpectSameDevice(const DeviceConfig& actual, const DeviceConfig& expected) {
   EXPECT_EQ(actual.address, expected.address);
   EXPECT_EQ(actual.restartMs, expected.restartMs);
+  EXPECT_EQ(actual.firmwareAnyOrder, expected.firmwareAnyOrder);
   EXPECT_EQ(actual.settings, expected.settings);
 }
 
@@ -156,6 +160,7 @@ TEST(DeviceFile, GeneratedDevicesAreNumberedFromTheFirstAddress) {
   EXPECT_EQ(devices[2].address, 0x7F000100u);
   EXPECT_EQ(devices[2].settings.name, "KX-SIM-2");
   EXPECT_NE(devices[0].settings.mac, devices[1].settings.mac);
+  EXPECT_EQ(devices[1].settings.password, "88888") << "the password the demo's devices have";
   EXPECT_FALSE(GenerateDevices(10, 0x7FFFFFFA, devices, error)) << "would leave 127/8";
   EXPECT_FALSE(GenerateDevices(0, 0x7F000002, devices, error));
   EXPECT_FALSE(GenerateDevices(1001, 0x7F000002, devices, error)) << "names would no longer fit";

@@ -78,6 +78,12 @@ TEST_F(Faults, StaleExtraRepeatsTheReplyShortlyAfter) {
   EXPECT_EQ(second->bytes, first->bytes);
   EXPECT_GE(Clock::now() - sentAt, milliseconds(20)) << "the copy follows 20 ms after the reply";
   EXPECT_FALSE(probe_.Receive(milliseconds(60))) << "one extra copy only";
+
+  bench_[0].SetFault(0x82, Fault{.staleExtra = true, .staleDelayMs = 120});
+  probe_.Send(Here(), Frame(0x82));
+  ASSERT_TRUE(probe_.Receive());
+  EXPECT_FALSE(probe_.Receive(milliseconds(60))) << "a copy asked for later does not come early";
+  EXPECT_TRUE(probe_.Receive(milliseconds(1000)));
 }
 
 TEST_F(Faults, ReplyShapingFaults) {

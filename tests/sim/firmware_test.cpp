@@ -68,6 +68,33 @@ TEST_F(Firmware, LockedDeviceTakesAWholeImageAcrossThePacketNumberWrap) {
   EXPECT_EQ(probe_.Ask(Here(), Frame(0x79, TextBytes("search"))).size(), 26u);
 }
 
+TEST_F(Firmware, AnAnyOrderDeviceWritesPacketsAsTheyComeAndSkipsARepeatedNumber) {
+  Dev().SetFirmwareAnyOrder(true);
+  EnterAndErase();
+  for (const Bytes& packet : {DataPacket(0, {1, 2}), DataPacket(2, {5, 6}), DataPacket(1, {3, 4}),
+                              DataPacket(2, {5, 6}), DataPacket(0, {9, 9})}) {
+    ASSERT_EQ(probe_.Ask(Here(), packet), Status(0xFC, 0));
+  }
+  EXPECT_EQ(Dev().FirmwareImage(), (Bytes{1, 2, 5, 6, 3, 4})) << "arrival order, each number once";
+}
+
+// One fault per firmware packet number, each limited to its first answers, beside the code's own.
+TEST_F(Firmware, PacketFaultsApplyToTheirNumberAndOnlyAsOftenAsAsked) {
+  EnterAndErase();
+  Dev().SetFault(0xFC, Fault{.dropFirst = 1, .packet = 1});
+  Dev().SetFault(0xFC, Fault{.delayMs = 300, .packet = 0, .times = 1});
+  UdpProbe late;
+  late.Send(Here(), DataPacket(0, {1}));
+  EXPECT_FALSE(late.Receive(milliseconds(150))) << "packet 0 answered late the first time";
+  EXPECT_EQ(probe_.Ask(Here(), DataPacket(0, {1})), Status(0xFC, 0)) << "and at once the second time";
+  EXPECT_TRUE(late.Receive(milliseconds(1000)));
+  EXPECT_TRUE(probe_.Ask(Here(), DataPacket(1, {2}), milliseconds(150)).empty()) << "packet 1 lost once";
+  EXPECT_EQ(probe_.Ask(Here(), DataPacket(1, {2})), Status(0xFC, 0));
+  Dev().SetFault(0xFC, Fault{});
+  EXPECT_EQ(probe_.Ask(Here(), DataPacket(2, {3})), Status(0xFC, 0)) << "Fault{} clears every packet's fault";
+  EXPECT_EQ(Dev().FirmwareImage(), (Bytes{1, 2, 3}));
+}
+
 TEST_F(Firmware, BadPacketsAreRefusedAndLeaveTheImageAlone) {
   EnterAndErase();
   ASSERT_EQ(probe_.Ask(Here(), DataPacket(0, {1, 2, 3})), Status(0xFC, 0));

@@ -21,6 +21,10 @@ constexpr std::array kOwnTexts{
 };
 
 }  // namespace
+    OwnText{"IDS_REASON_FMT", "%s（%s）"},
+    OwnText{"IDS_DEV_STATUS", "设备状态 %d"},
+    OwnText{"IDS_DEV_PREFIX_REFUSED", "设备名称“%s”不带本系列的前缀"},
+    OwnText{"IDS_FLOW_STOPPED", "已按要求在当前命令完成后停止"},
 
 std::span<const OwnText> ProgramOwnTexts() { return kOwnTexts; }
 

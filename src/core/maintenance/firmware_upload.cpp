@@ -34,6 +34,22 @@ std::string DurationText(std::chrono::seconds left) {
   return text + ":" + two(seconds);
 }
 
+// Why a data packet failed: the link's or the length error's text, or the device's refusal with
+// its status byte, which a status reply carries and nothing else names.
+std::string PacketFailureReason(const DeviceRecord& record, int result) {
+  if (!record.ResultText.empty() && result != 2) return record.ResultText;
+  std::string refused = LangText("IDS_FAILED");
+  refused.erase(0, refused.find_first_not_of(' '));
+  return FormatText(LangText("IDS_REASON_FMT"), {refused, FormatText(LangText("IDS_DEV_STATUS"), {std::int64_t{result}})});
+}
+
+// A stop asked for between two commands ends the upload there; the device stays in update mode.
+bool StopRequested(FlowHost& host) {
+  if (host.stopRequested == 0) return false;
+  host.PostLog(LangText("IDS_FLOW_STOPPED"));
+  return true;
+}
+
 // Sets busy on the calling thread, so a launch that would overlap another flow is refused
 // before the caller hands anything over.
 bool TakeRecord(DeviceRecord& record) { return !record.busy.exchange(true); }
@@ -75,9 +91,13 @@ int UploadFirmware(DeviceRecord& record, FlowHost& host) {
   host.PostLog(OutcomeLine(record, "IDS_ENTER_FIRMWIREUPDATE", result));
   if (result == 0) {
     counter = 1;
-    host.PostLog(LangText("IDS_BEGIN_EREASE_FIRMWIRE"));
-    result = EraseFirmware(record);
-    host.PostLog(OutcomeLine(record, "IDS_EREASE_FIRMWIRE", result));
+    if (StopRequested(host)) {
+      result = kFlowStopped;
+    } else {
+      host.PostLog(LangText("IDS_BEGIN_EREASE_FIRMWIRE"));
+      result = EraseFirmware(record);
+      host.PostLog(OutcomeLine(record, "IDS_EREASE_FIRMWIRE", result));
+    }
   }
   if (result == 0) {
     host.PostProgress(1);
@@ -85,7 +105,13 @@ int UploadFirmware(DeviceRecord& record, FlowHost& host) {
     host.PostLog(LangText("IDS_UPDATEING"));
     SetLinkTimeout(record, kFirmwareDataTimeout);
     int failedPacket = -1;
+    bool stoppedInData = false;
     for (int i = 0; i < packets; ++i) {
+      if (StopRequested(host)) {
+        result = kFlowStopped;
+        stoppedInData = true;
+        break;
+      }
       const std::size_t offset = static_cast<std::size_t>(i) * kFirmwarePacketBytes;
       const auto chunk = image.subspan(offset, std::min(kFirmwarePacketBytes, image.size() - offset));
       result = SendFirmwareData(record, static_cast<std::uint8_t>(i), chunk);
@@ -98,17 +124,22 @@ int UploadFirmware(DeviceRecord& record, FlowHost& host) {
     }
     SetLinkTimeout(record, kDefaultReceiveTimeout);
     if (failedPacket >= 0) {
-      host.ShowMessage(FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"), {std::int64_t{failedPacket}, record.ResultText}),
+      host.ShowMessage(FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"),
+                                  {std::int64_t{failedPacket}, PacketFailureReason(record, result)}),
                        kFirmwareBoxCaption, kIconWarning);
-    } else {
+    } else if (result == 0 && StopRequested(host)) {
+      result = kFlowStopped;
+    } else if (result == 0) {
       host.PostLog(LangText("IDS_SEND_FIRMWIRE_END"));
       result = EndFirmwareUpdate(record);
       host.PostLog(OutcomeLine(record, "IDS_RESTART_DEV", result));
     }
+    // The bar stands at the last packet the device acknowledged, not at the one that failed.
+    if (failedPacket >= 0 || stoppedInData) --counter;
   }
 
   host.ready = 1;
-  if (result != 0) {
+  if (result != 0 && result != kFlowStopped) {
     const std::string failed = LangText("IDS_UPDATE_FAILED");
     host.PostLog(failed);
     host.ShowMessage(failed, kFirmwareBoxCaption, kIconWarning);

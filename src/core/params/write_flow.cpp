@@ -15,7 +15,15 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
   const std::uint32_t ipBefore = record.CurrentIp;
   const int ipChangedBefore = record.IpChanged;
   CommandSteps steps(record, host);
-  const auto step = [&steps](int commandResult) { return steps.Step(commandResult); };
+  bool stopped = false;
+  // A stop asked for while a command runs takes effect before the next one goes out.
+  const auto step = [&](int commandResult) {
+    if (!steps.Step(commandResult)) return false;
+    if (host.stopRequested == 0) return true;
+    host.PostLog(LangText("IDS_FLOW_STOPPED"));
+    stopped = true;
+    return false;
+  };
   const auto sequence = [&] {
     host.PostLog(LangText("IDS_SAVE_CONF"));
     host.PostProgressRange(1, high);
@@ -51,7 +59,7 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
       if (fewPorts && !step(SetComNetComm(record, port))) return false;
     }
     host.PostProgress(high);
-    return step(SaveAndRestart(record));
+    return steps.Step(SaveAndRestart(record));
   };
   const bool ok = sequence();
   if (ok) {
@@ -63,6 +71,7 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
     record.IpChanged = ipChangedBefore;
   }
   host.ready = 1;
+  if (stopped) return kFlowStopped;
   return ok ? 0 : steps.LastResult();
 }
 

@@ -15,6 +15,10 @@ namespace {
 
 using Frame = requests::Frame;
 
+// Transact's result for a reply shorter than it announced: a length error, whose text is
+// already in ResultText, and not an exchange failure.
+constexpr int kShortReply = -1;
+
 struct ReplyBuffer {
   std::array<std::uint8_t, wire::kExtParamsReplyCapacity> bytes{};
   std::size_t capacity = 0;
@@ -26,20 +30,40 @@ std::string PortOperation(std::string_view key, std::uint8_t port) {
 }
 
 // Sends the request and waits for the reply; on an exchange failure the link's text goes to
-// ResultText and the exchange's own code is returned.
+// ResultText and the exchange's own code is returned. A reply cut short of the length its own
+// byte 2 announces is a length error, never a reply whose missing fields read as zeros.
 int Transact(DeviceRecord& record, const Frame& request, ReplyBuffer& reply) {
+  // Whatever an earlier command left there is not this command's reason.
+  record.ResultText.clear();
   if (!record.Link) {
     record.ResultText = LangText("IDS_SOCK_INIT_ERR");
     return 1;
   }
-  const int rc = Exchange(*record.Link, request, std::span(reply.bytes).first(reply.capacity));
-  if (rc != 0) record.ResultText = record.Link->LastErrorText;
-  return rc;
+  std::size_t received = 0;
+  const int rc = Exchange(*record.Link, request, std::span(reply.bytes).first(reply.capacity), received);
+  if (rc != 0) {
+    record.ResultText = record.Link->LastErrorText;
+    return rc;
+  }
+  if (ShorterThanAnnounced(reply.View(), received)) {
+    record.ResultText = LangText("IDS_RECV_LEN_ERR");
+    return kShortReply;
+  }
+  return 0;
 }
 
 int LengthError(DeviceRecord& record) {
   record.ResultText = LangText("IDS_RECV_LEN_ERR");
   return 1;
+}
+
+// A device status other than success and refusal names its byte, so the log says more than
+// "unknown error"; a refusal keeps its plain text.
+int StatusResult(DeviceRecord& record, int status) {
+  if (status != 0 && status != 2) {
+    record.ResultText = FormatText(LangText("IDS_DEV_STATUS"), {std::int64_t{status}});
+  }
+  return status;
 }
 
 bool PortExists(DeviceRecord& record, std::uint8_t port) {
@@ -77,7 +101,7 @@ int Write(DeviceRecord& record, std::string_view key, const Frame& request, int*
   if (!replies::LengthIs(reply.View(), wire::kStatusLength)) return LengthError(record);
   const int result = replies::Status(reply.View());
   if (status != nullptr) *status = result;
-  return result;
+  return StatusResult(record, result);
 }
 
 int PortWrite(DeviceRecord& record, std::uint8_t port, std::string_view key,
@@ -88,7 +112,7 @@ int PortWrite(DeviceRecord& record, std::uint8_t port, std::string_view key,
   reply.capacity = wire::kPortStatusReplyCapacity;
   if (Transact(record, encode(record, port), reply) != 0) return 1;
   if (!replies::LengthIs(reply.View(), wire::kPortStatusLength)) return LengthError(record);
-  return replies::PortStatus(reply.View());
+  return StatusResult(record, replies::PortStatus(reply.View()));
 }
 
 // The firmware commands keep the exchange's own code and may wait longer than other commands;
@@ -106,12 +130,14 @@ int Firmware(DeviceRecord& record, std::string operation, const Frame& request, 
   if (ownTimeout) link.ReceiveTimeout = timeout;
   link.RetryCount = 3;
   int result = Transact(record, request, reply);
-  if (result != 0) {
+  if (result == kShortReply) {
+    result = 1;
+  } else if (result != 0) {
     if (host != nullptr) host->PostLog(record.ResultText);
   } else if (!replies::LengthIs(reply.View(), wire::kStatusLength)) {
     result = LengthError(record);
   } else {
-    result = replies::Status(reply.View());
+    result = StatusResult(record, replies::Status(reply.View()));
   }
   if (ownTimeout) {
     link.ReceiveTimeout = kDefaultReceiveTimeout;
@@ -128,7 +154,11 @@ int SearchDevice(DeviceRecord& record) {
   reply.capacity = wire::kSearchReplyCapacity;
   if (Transact(record, requests::Search(), reply) != 0) return 1;
   if (!replies::LengthIs(reply.View(), wire::kSearchLength)) return LengthError(record);
-  return DecodeDiscovery(record, reply.View());
+  if (DecodeDiscovery(record, reply.View()) != 0) {
+    record.ResultText = FormatText(LangText("IDS_DEV_PREFIX_REFUSED"), {record.NameText()});
+    return 1;
+  }
+  return 0;
 }
 
 int UnlockDevice(DeviceRecord& record) {

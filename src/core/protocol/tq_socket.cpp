@@ -1,5 +1,6 @@
 #include "protocol/tq_socket.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lang/language.h"
@@ -41,40 +42,33 @@ int TqSocket::SendRequest(const std::uint8_t* data, std::size_t length) {
 
 int TqSocket::Receive(std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReceiveTimeout);
-  return ReceiveUntil(deadline, std::nullopt, sender, buffer, capacity);
+  std::size_t length = 0;
+  const int rc = ReceiveUntil(deadline, sender, buffer, capacity, length);
+  if (rc == TimeoutResult) LastErrorText = LangText("IDS_TIME_OUT");
+  return rc;
 }
 
-int TqSocket::ReceiveFrom(std::uint32_t expected, std::uint8_t* buffer, std::size_t capacity) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReceiveTimeout);
-  std::uint32_t sender = 0;
-  return ReceiveUntil(deadline, expected, sender, buffer, capacity);
-}
-
-int TqSocket::ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::optional<std::uint32_t> expected,
-                           std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity) {
+int TqSocket::ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::uint32_t& sender,
+                           std::uint8_t* buffer, std::size_t capacity, std::size_t& length) {
   while (socket_ != net::kInvalidSocket) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) break;
-    const net::WaitResult wait = net::WaitReadable(socket_, left);
+    const net::WaitResult wait = net::WaitReadable(socket_, std::max(left, std::chrono::milliseconds(0)));
     if (wait == net::WaitResult::Timeout) break;
     std::memset(buffer, 0, capacity);
-    std::size_t length = 0;
+    length = 0;
     std::uint32_t from = 0;
     std::uint16_t fromPort = 0;
     bool wouldBlock = false;
     const int rc = net::ReadDatagram(socket_, buffer, capacity, length, from, fromPort, wouldBlock);
-    if (rc != 0 && wouldBlock) continue;
-    if (expected && from != *expected) {
-      // Not the device's own address: nobody else may answer for it.
-      std::memset(buffer, 0, capacity);
+    if (rc != 0 && wouldBlock) {
+      if (left.count() <= 0) break;
       continue;
     }
-    if (rc != 0) return rc;
     sender = from;
+    if (rc != 0) return rc;
     if (length > capacity) return net::MessageTooLongError();
     return 0;
   }
-  LastErrorText = LangText("IDS_TIME_OUT");
   return TimeoutResult;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/socket_layer.h"
 
@@ -34,9 +35,12 @@ class TqSocket {
   // holds the datagram. Returns 0, a socket error code (the message-too-long code for a
   // datagram longer than capacity), or TimeoutResult.
   int Receive(std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity);
-  // The same, but a datagram from any address other than `expected` is dropped and the wait
-  // goes on to the same deadline.
-  int ReceiveFrom(std::uint32_t expected, std::uint8_t* buffer, std::size_t capacity);
+  // One datagram by `deadline` (a deadline already passed still takes one that is queued).
+  // The buffer is zeroed, then holds the datagram; `length` gets its full length, which exceeds
+  // capacity when it was cut. Returns 0, a socket error code (the message-too-long code for a
+  // cut datagram, whose first bytes and sender are kept), or TimeoutResult.
+  int ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::uint32_t& sender, std::uint8_t* buffer,
+                   std::size_t capacity, std::size_t& length);
 
   std::uint16_t BoundPort() const;
   bool IsOpen() const { return socket_ != net::kInvalidSocket; }
@@ -49,10 +53,18 @@ class TqSocket {
   int RetryCount = 3;
   int ReceiveTimeout = kDefaultReceiveTimeout;
 
- private:
-  int ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::optional<std::uint32_t> expected,
-                   std::uint32_t& sender, std::uint8_t* buffer, std::size_t capacity);
+  // What the exchange keeps of this link between requests. A status reply carries no sequence
+  // number, so replies are told apart only by these: the command codes sent so far (a reply
+  // whose byte 1 is another of them is late), and, for a command that succeeded only at a later
+  // try, the time until which the device may still answer one of its earlier copies.
+  struct OwedReplies {
+    std::uint8_t code;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::bitset<256> SentCodes;
+  std::vector<OwedReplies> Owed;
 
+ private:
   net::NativeSocket socket_ = net::kInvalidSocket;
 };
 

@@ -60,8 +60,8 @@ TEST_F(DeviceMaintenanceTest, AWrongOldPasswordIsOneLineAndNothingMore) {
   Record().ResultText = "earlier text";
   EXPECT_NE(ChangePassword(Record(), "wrong", "newpass", host_), 0);
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x02, "wrong")}));
-  // A refused password leaves ResultText as it was; the line shows it all the same.
-  EXPECT_EQ(host_.lines, (std::vector<std::string>{"验证原始密码失败:earlier text"}));
+  // The line names the device's answer, never what an earlier command left in ResultText.
+  EXPECT_EQ(host_.lines, (std::vector<std::string>{"验证原始密码失败:设备状态 1"}));
   EXPECT_EQ(Device().Running().password, "secret");
 }
 

@@ -144,14 +144,16 @@ TEST_F(FirmwareUploadTest, AFailedPacketNamesItsNumberAndSendsNoEnd) {
     EXPECT_EQ(WithCode(requests, 0xFC).size(), static_cast<std::size_t>(failing + 1));
     EXPECT_TRUE(WithCode(requests, 0xFD).empty());
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[0].text, "传送固件第" + std::to_string(failing) + "个包时出错：" + Record().ResultText);
+    // The refusal is named with the device's status byte.
+    EXPECT_EQ(host.messages[0].text, "传送固件第" + std::to_string(failing) + "个包时出错：失败（设备状态 2）");
     EXPECT_EQ(host.messages[0].caption, "Tavrel");
     EXPECT_EQ(host.messages[1].text, "---更新固件失败，请勿断电或者重启设备，请重新更新固件");
     EXPECT_EQ(host.messages[1].caption, "Tavrel");
     EXPECT_EQ(host.readyDuringMessages, (std::vector<int>{0, 1}));
     EXPECT_EQ(host.lines.back(), "---更新固件失败，请勿断电或者重启设备，请重新更新固件");
-    // The bar stays where the counter stood: one past the last packet taken.
-    EXPECT_EQ(host.positions.back(), failing + 2);
+    // The bar stays at the last packet the device acknowledged, not one more.
+    EXPECT_EQ(host.positions.back(), failing + 1);
+    EXPECT_EQ(FirmwarePacketsSent(host.positions.back(), FirmwarePacketCount(2000)), failing);
     EXPECT_TRUE(Record().FirmwareImage.empty());
     EXPECT_EQ(Record().Link->ReceiveTimeout, kDefaultReceiveTimeout);
   }
@@ -199,6 +201,38 @@ TEST_F(FirmwareUploadTest, AFailingEndIsReported) {
   EXPECT_EQ(host_.lines[host_.lines.size() - 2], "重启设备 失败" + Record().ResultText);
   EXPECT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.positions.back(), 8);
+}
+
+// A status reply carries no packet number: a late acknowledgement of packet 5 must not pass for
+// packet 6's, or a device that writes packets as they come would end with 6 missing.
+TEST_F(FirmwareUploadTest, ALateAckAndALostPacketStillGiveTheExactImage) {
+  Device().SetFirmwareAnyOrder(true);
+  Device().SetFault(0xFC, kxsim::Fault{.delayMs = 1300, .packet = 5, .times = 1});
+  Device().SetFault(0xFC, kxsim::Fault{.dropFirst = 1, .packet = 6});
+  const Bytes image = RandomImage(2000);
+  Record().FirmwareImage = image;
+  ASSERT_EQ(UploadFirmware(Record(), host_), 0);
+  EXPECT_EQ(Device().FirmwareImage(), image);
+  const auto packets = WithCode(Device().Requests(), 0xFC);
+  std::vector<int> numbers;
+  for (const Bytes& p : packets) numbers.push_back(p[3]);
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 5, 6, 6, 7, 8, 9}));
+}
+
+TEST_F(FirmwareUploadTest, AStopRequestEndsBetweenPacketsInUpdateMode) {
+  host_.onProgress = [&](int position) {
+    if (position == 4) host_.stopRequested = 1;  // packet 2 was acknowledged
+  };
+  Record().FirmwareImage = RandomImage(2000);
+  EXPECT_EQ(UploadFirmware(Record(), host_), kFlowStopped);
+  const auto requests = Device().Requests();
+  EXPECT_EQ(WithCode(requests, 0xFC).size(), 3u);
+  EXPECT_TRUE(WithCode(requests, 0xFD).empty());
+  EXPECT_TRUE(Device().InUpdateMode());
+  EXPECT_EQ(host_.lines.back(), "已按要求在当前命令完成后停止");
+  EXPECT_TRUE(host_.messages.empty()) << "a stop the user asked for is no failure box";
+  EXPECT_EQ(FirmwarePacketsSent(host_.positions.back(), 10), 3);
+  EXPECT_EQ(host_.ready.load(), 1);
 }
 
 TEST_F(FirmwareUploadTest, AnEmptyImageSendsNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@ class RecordingHost : public FlowHost {
  public:
   void PostLog(const std::string& line, int) override { lines.push_back(line); }
   void PostProgressRange(int low, int high) override { ranges.emplace_back(low, high); }
-  void PostProgress(int position) override { positions.push_back(position); }
+  void PostProgress(int position) override {
+    positions.push_back(position);
+    if (onProgress) onProgress(position);
+  }
   void PostDeviceUpdate(std::shared_ptr<DeviceRecord> record) override {
     ++updates;
     updateHadRecord = updateHadRecord || record != nullptr;
@@ -36,6 +40,7 @@ class RecordingHost : public FlowHost {
   std::vector<int> positions;
   int updates = 0;
   bool updateHadRecord = false;
+  std::function<void(int)> onProgress;
 };
 
 // One simulated device, the built-in language and a record aimed at the device.

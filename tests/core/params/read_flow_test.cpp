@@ -95,7 +95,8 @@ TEST_P(ReadFailureTest, StopsAtTheFirstFailure) {
 
   EXPECT_EQ(ReceivedCodes(), c.codes);
   ASSERT_EQ(host_.lines.size(), c.codes.size() + 2);
-  EXPECT_TRUE(host_.lines[host_.lines.size() - 2].ends_with(" 未知错误")) << host_.lines[host_.lines.size() - 2];
+  EXPECT_TRUE(host_.lines[host_.lines.size() - 2].ends_with(" 未知错误（接收长度错误）"))
+      << host_.lines[host_.lines.size() - 2];
   EXPECT_EQ(host_.lines.back(), "读取设备参数失败而终止");
   EXPECT_EQ(host_.updates, 0);
   EXPECT_EQ(host_.ready, 1);

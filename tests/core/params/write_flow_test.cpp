@@ -216,6 +216,30 @@ TEST_F(WriteFlowTest, RefusedDnsStopsBeforeTheSave) {
   EXPECT_FALSE(Device().Restarting());
 }
 
+// SetResEnable's reply comes twice, the copy 120 ms late, while the device takes 300 ms to
+// refuse SetIpAllocType: the copy is not that refusal's answer.
+TEST_F(WriteFlowTest, ADuplicateReplyIsNotBlamedOnTheNextCommand) {
+  ReadAndUnlock(Settings(2, 1));
+  Device().SetFault(0x05, kxsim::Fault{.staleExtra = true, .staleDelayMs = 120});
+  Device().SetFault(0x06, kxsim::Fault{.delayMs = 300, .refuseStatus = 2});
+  EXPECT_EQ(WriteConfig(Record(), host_), 2);
+  EXPECT_EQ(ReceivedCodes(), (std::vector<int>{0x03, 0x05, 0x06}));
+  EXPECT_EQ(host_.lines.back(), "设置设备获取IP方式 失败");
+}
+
+TEST_F(WriteFlowTest, AStopRequestEndsAfterTheCurrentCommandWithoutSaving) {
+  ReadAndUnlock(Settings(2, 1));
+  host_.onProgress = [&](int position) {
+    if (position == 5) host_.stopRequested = 1;  // as SetNetParams goes out
+  };
+  EXPECT_EQ(WriteConfig(Record(), host_), kFlowStopped);
+  EXPECT_EQ(ReceivedCodes(), (std::vector<int>{0x03, 0x05, 0x06, 0x07}));
+  EXPECT_EQ(host_.lines.back(), "已按要求在当前命令完成后停止");
+  EXPECT_EQ(host_.updates, 0);
+  EXPECT_EQ(host_.ready, 1);
+  EXPECT_FALSE(Device().Restarting());
+}
+
 struct MoveCase {
   const char* name;
   int failing;  // command code refused by the device, -1 for none

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -187,7 +188,8 @@ TEST_F(CommandsTest, UnansweredCommandFailsAfterThreeTries) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(3 * 800));
   EXPECT_LT(elapsed, std::chrono::milliseconds(3 * 850 + 1500));
   EXPECT_EQ(Record().ResultText, "接收数据失败");
-  EXPECT_EQ(MakeResultText(Record(), 1), "获取设备复位功能 未知错误");
+  EXPECT_EQ(MakeResultText(Record(), 1), "获取设备复位功能 未知错误（接收数据失败）");
+  EXPECT_EQ(MakeResultText(Record(), 1), "获取设备复位功能 未知错误（接收数据失败）") << "said once, not twice";
   EXPECT_EQ(Device().Requests().size(), 3u);
 }
 
@@ -224,36 +226,189 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReplyCase{"too_long", 0x82, kxsim::Fault{.oversizeBy = 2}, "接收数据失败"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A datagram that stops short of its layout while its length byte is right: the missing fields
-// read as zero from the zero-filled buffer, nothing is read past what arrived, and the command
-// succeeds, as the length byte is all a reply is checked by.
-TEST_F(CommandsTest, ShortDatagramWithTheRightLengthByteReadsTheRestAsZero) {
+// A datagram that stops short of the payload its own byte 2 announces is a length error: its
+// missing fields would otherwise read as zeros and pass for the device's values.
+TEST_F(CommandsTest, ShortDatagramIsALengthErrorAndChangesNothing) {
   ReadIdentity();
-  Device().SetFault(0x82, kxsim::Fault{.truncateTo = 8});  // up to the device address
-  ASSERT_EQ(GetNetParams(Record()), 0) << Record().ResultText;
-  EXPECT_EQ(Record().IpAllocType, 1);
-  EXPECT_EQ(Record().DevIp, bench_->AddressOf(0));
-  EXPECT_EQ(Record().DevIpMask, 0u);
-  EXPECT_EQ(Record().DevIpGate, 0u);
-  EXPECT_EQ(Record().ReportServerPort, 0);
-
-  Device().SetFault(0x87, kxsim::Fault{.truncateTo = 9});  // four bytes of the server name
-  ASSERT_EQ(GetComNetComm(Record(), 1), 0) << Record().ResultText;
-  EXPECT_EQ(Record().Ports[1].ComNetServerType, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Record().Ports[1].ComNetSerhttp.data())), "host");
-
-  Device().SetFault(0xE1, kxsim::Fault{.truncateTo = 10});  // one group announced, six bytes of it
-  ASSERT_EQ(GetExtParams(Record()), 0) << Record().ResultText;
-  ASSERT_EQ(Record().ExtCount(), 1);
-  EXPECT_EQ(Record().ExtGroups[0].Used, 1u);
-  EXPECT_EQ(Record().ExtGroups[0].LocalPort, 4000);
-  EXPECT_EQ(Record().ExtGroups[0].RemoteIp, 0x0A000000u);
-  EXPECT_EQ(Record().ExtGroups[0].RemotePort, 0);
-
-  Device().SetFault(0x81, kxsim::Fault{.truncateTo = 3});  // the status byte itself is missing
-  Record().ResEnable = 9;
+  ASSERT_EQ(GetNetParams(Record()), 0);
+  ASSERT_EQ(GetComNetComm(Record(), 1), 0);
+  ASSERT_EQ(GetExtParams(Record()), 0);
   ASSERT_EQ(GetResEnable(Record()), 0);
-  EXPECT_EQ(Record().ResEnable, 0);
+  const std::uint32_t mask = Record().DevIpMask;
+  const std::uint16_t reportPort = Record().ReportServerPort;
+  const auto serverName = Record().Ports[1].ComNetSerhttp;
+  const int groups = Record().ExtCount();
+  const std::uint8_t resEnable = Record().ResEnable;
+  const struct {
+    const char* what;
+    std::uint8_t code;
+    int truncateTo;
+    int (*command)(DeviceRecord&);
+  } rows[] = {
+      {"network parameters cut to 12 bytes", 0x82, 12, GetNetParams},
+      {"network parameters up to the address", 0x82, 8, GetNetParams},
+      {"server name cut inside the name", 0x87, 9, [](DeviceRecord& r) { return GetComNetComm(r, 1); }},
+      {"one group announced, six bytes of it", 0xE1, 10, GetExtParams},
+      {"a status reply without its status byte", 0x81, 3, GetResEnable},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Device().SetFault(row.code, kxsim::Fault{.truncateTo = row.truncateTo});
+    Device().ClearRequests();
+    EXPECT_EQ(row.command(Record()), 1);
+    EXPECT_EQ(Record().ResultText, "接收长度错误");
+    EXPECT_EQ(Device().Requests().size(), 1u) << "a length error is not retried";
+    Device().SetFault(row.code, kxsim::Fault{});
+  }
+  EXPECT_EQ(Record().DevIpMask, mask);
+  EXPECT_EQ(Record().ReportServerPort, reportPort);
+  EXPECT_EQ(Record().Ports[1].ComNetSerhttp, serverName);
+  EXPECT_EQ(Record().ExtCount(), groups);
+  EXPECT_EQ(Record().ResEnable, resEnable);
+}
+
+// Sends datagrams to the record's port from the device's own address, as a device answering
+// late (or twice) would.
+class FromTheDevice {
+ public:
+  explicit FromTheDevice(std::uint32_t deviceAddress) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(deviceAddress);
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0;
+  }
+  ~FromTheDevice() { ::close(fd_); }
+  FromTheDevice(const FromTheDevice&) = delete;
+  FromTheDevice& operator=(const FromTheDevice&) = delete;
+
+  bool Bound() const { return bound_; }
+  void Send(std::uint16_t port, const Bytes& datagram) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    to.sin_port = htons(port);
+    ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+// While the device's own answer (ResEnable 1) is held back 300 ms, another datagram comes
+// first: taken only when it cannot be a late reply to another command of this link.
+TEST_F(CommandsTest, ADatagramBeforeTheReplyIsTakenOnlyWhenItCannotBeALateOne) {
+  ReadIdentity();  // the link has sent the search command 0x79
+  const struct {
+    const char* what;
+    Bytes datagram;
+    int resEnable;
+  } rows[] = {
+      {"byte 1 names the search this link sent", {0xFF, 0x79, 1, 0}, 1},
+      {"shorter than a frame header", {0xFF, 0x81}, 1},
+      {"byte 1 names a command never sent", {0xFF, 0x55, 1, 0}, 0},
+      {"byte 1 is this request's code", {0xFF, 0x81, 1, 0}, 0},
+  };
+  const FromTheDevice device(bench_->AddressOf(0));
+  ASSERT_TRUE(device.Bound());
+  Device().SetFault(0x81, kxsim::Fault{.delayMs = 300});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::thread early([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      device.Send(Record().Link->BoundPort(), row.datagram);
+    });
+    Record().ResEnable = 9;
+    EXPECT_EQ(GetResEnable(Record()), 0) << Record().ResultText;
+    early.join();
+    EXPECT_EQ(Record().ResEnable, row.resEnable);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));  // let the held-back answer land
+  }
+}
+
+// A write's reply that comes twice, the copy 120 ms late, must not pass for the reply of the
+// next command, which the device refuses after 300 ms.
+TEST_F(CommandsTest, ADuplicateReplyIsNotTakenForTheNextCommands) {
+  ReadIdentity();
+  Record().SetUnlockPassword("secret");
+  ASSERT_EQ(UnlockDevice(Record()), 0);
+  Device().SetFault(0x05, kxsim::Fault{.staleExtra = true, .staleDelayMs = 120});
+  Device().SetFault(0x06, kxsim::Fault{.delayMs = 300, .refuseStatus = 2});
+  EXPECT_EQ(SetResEnable(Record()), 0);
+  EXPECT_EQ(SetIpAllocType(Record()), 2);
+}
+
+TEST_F(CommandsTest, TheDrainTakesEveryQueuedDatagram) {
+  ReadIdentity();
+  const FromTheDevice device(bench_->AddressOf(0));
+  ASSERT_TRUE(device.Bound());
+  // Stale answers to this very command, all queued before it starts: one drained per try would
+  // leave the others to pass for the reply.
+  for (int i = 0; i < 5; ++i) device.Send(Record().Link->BoundPort(), {0xFF, 0x81, 1, 0});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Record().ResEnable = 9;
+  EXPECT_EQ(GetResEnable(Record()), 0);
+  EXPECT_EQ(Record().ResEnable, 1);
+}
+
+TEST_F(CommandsTest, AFloodDoesNotHoldTheExchange) {
+  ReadIdentity();
+  const FromTheDevice device(bench_->AddressOf(0));
+  ASSERT_TRUE(device.Bound());
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    while (flooding) device.Send(Record().Link->BoundPort(), {0xFF, 0x79, 1, 0});
+  });
+  const auto start = Clock::now();
+  const int result = GetResEnable(Record());
+  const auto elapsed = Clock::now() - start;
+  flooding = false;
+  flood.join();
+  EXPECT_EQ(result, 0) << Record().ResultText;
+  EXPECT_EQ(Record().ResEnable, 1);
+  EXPECT_LT(elapsed, std::chrono::seconds(3)) << "the drain and the wait keep their deadlines";
+}
+
+// An answer to an earlier copy of a command may still be on its way after a later try
+// succeeded; the next request with that code waits it out instead of taking it.
+TEST_F(CommandsTest, AnAnswerOwedByALaterTryIsNotTakenByTheNextSameCommand) {
+  ReadIdentity();
+  ASSERT_EQ(GetComBase(Record(), 0), 0);
+  Device().SetFault(0x83, kxsim::Fault{.delayMs = 1300, .times = 1});
+  const std::uint8_t firstPortBtv = Record().Ports[0].ComBtv;
+  const std::uint8_t secondPortBtv = 7;
+  ASSERT_NE(firstPortBtv, secondPortBtv);
+  ASSERT_EQ(GetComBase(Record(), 0), 0);  // the second try's answer, at about 850 ms
+  // The first try's answer comes at 1.3 s, while the next request would be waiting for its own
+  // slower answer: a port-0 reply for port 1.
+  Device().SetFault(0x83, kxsim::Fault{.delayMs = 700});
+  Device().ClearRequests();
+  EXPECT_EQ(GetComBase(Record(), 1), 0) << Record().ResultText;
+  EXPECT_EQ(Record().Ports[1].ComBtv, secondPortBtv);
+  EXPECT_EQ(Device().Requests().size(), 1u);
+}
+
+// A log line that would end in "unknown error" names why, and never with what an earlier
+// command left behind.
+TEST_F(CommandsTest, AnUnknownErrorNamesItsReason) {
+  ReadIdentity();
+  Record().ResultText = "left by an earlier command";
+  Device().SetFault(0x0E, kxsim::Fault{.refuseStatus = 5});
+  EXPECT_EQ(SetDns(Record()), 5);
+  EXPECT_EQ(MakeResultText(Record(), 5), "DNS参数 未知错误（设备状态 5）");
+
+  Record().ResultText = "left by an earlier command";
+  Device().SetFault(0x0E, kxsim::Fault{.refuseStatus = 2});
+  EXPECT_EQ(SetDns(Record()), 2);
+  EXPECT_EQ(MakeResultText(Record(), 2), "DNS参数 失败") << "a refusal keeps its plain text";
+
+  Device().SetFault(0x81, kxsim::Fault{.truncateTo = 3});
+  EXPECT_EQ(GetResEnable(Record()), 1);
+  EXPECT_EQ(MakeResultText(Record(), 1), "获取设备复位功能 未知错误（接收长度错误）");
+
+  TempHome::WriteBytes(ExeDir() / "device.dll", "[remark]\ndevPre=ZZ\n");
+  EXPECT_EQ(SearchDevice(Record()), 1);
+  EXPECT_EQ(MakeResultText(Record(), 1), "搜索设备 未知错误（设备名称“KX-SIM-0”不带本系列的前缀）");
 }
 
 TEST_F(CommandsTest, OversizedSearchReplyFails) {
