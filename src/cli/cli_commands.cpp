@@ -13,9 +13,61 @@
 #ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
+
+#include <array>
+#include <csignal>
 #endif
 
 namespace tavrel::cli {
+#ifndef _WIN32
+namespace {
+
+// The terminal's settings from before the prompt, for the handler below.
+termios terminalBeforePrompt{};
+
+// Puts echo back and lets the signal end the program as it would have (the handler is reset to
+// the default on entry, so the signal raised again is delivered once this returns).
+extern "C" void RestoreTerminalAndEnd(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBeforePrompt);
+  if (::write(STDERR_FILENO, "\n", 1) < 0) {
+    // Nothing more can be done for a closed error stream.
+  }
+  ::raise(signal);
+}
+
+// While a prompt has echo off, an interrupt, termination or hangup must not leave the user's
+// terminal silent: each first restores the settings, then ends the program.
+class EchoOffScope {
+ public:
+  explicit EchoOffScope(const termios& saved) {
+    terminalBeforePrompt = saved;
+    struct sigaction action {};
+    action.sa_handler = RestoreTerminalAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], nullptr, &previous_[i]);
+      // A signal the program was started to ignore (nohup) stays ignored.
+      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &action, nullptr);
+    }
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  ~EchoOffScope() {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBeforePrompt);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  EchoOffScope(const EchoOffScope&) = delete;
+  EchoOffScope& operator=(const EchoOffScope&) = delete;
+
+ private:
+  static constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kSignals.size()> previous_{};
+};
+
+}  // namespace
+#endif
 
 std::optional<std::uint32_t> ParseAddress(const std::string& text) {
   const std::uint32_t address = TextToIp(text);
@@ -34,14 +86,12 @@ std::optional<std::string> ReadSecret(Streams io, const char* prompt) {
   if (io.inIsTerminal) {
     io.err << prompt << std::flush;
     termios saved{};
-    const bool haveTerminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (haveTerminal) {
-      termios quiet = saved;
-      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-      ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+      const EchoOffScope echoOff(saved);
+      std::getline(io.in, line);
+    } else {
+      std::getline(io.in, line);
     }
-    std::getline(io.in, line);
-    if (haveTerminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     io.err << '\n';
     return lineRead();
   }
@@ -77,8 +127,12 @@ int Probe(const std::vector<std::string>& args, Streams io) {
   auto record = CreateDeviceRecord(*address);
   const int result = SearchDevice(*record);
   const std::string line = MakeResultText(*record, result);
-  (json ? io.err : io.out) << line << '\n';
-  if (result != 0) return kExitFailed;
+  // The outcome line heads the human answer; a failure, or the JSON mode, puts it with the log.
+  (json || result != 0 ? io.err : io.out) << line << '\n';
+  if (result != 0) {
+    if (json) io.out << FailureJson(*address, *record) << '\n';
+    return kExitFailed;
+  }
   if (json) {
     io.out << DeviceJson(*record) << '\n';
   } else {
@@ -108,10 +162,10 @@ int Unlock(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli unlock: no password on standard input; nothing was sent\n";
     return kExitUsage;
   }
-  auto host = std::make_shared<CliHost>(io.out, io.err, false);
+  CliHost host(io.err);
   auto record = CreateDeviceRecord(*address);
-  const int result = RunUnlock(*record, *password, *host);
-  io.out << MakeResultText(*record, result) << '\n';
+  const int result = RunUnlock(*record, *password, host);
+  (result == 0 ? io.out : io.err) << MakeResultText(*record, result) << '\n';
   return result == 0 ? kExitOk : kExitFailed;
 }
 

@@ -35,4 +35,9 @@ std::string DeviceJson(const DeviceRecord& record) {
          ",\"PortCount\":" + std::to_string(record.PortCount) + ",\"ExtKind\":" + std::to_string(record.ExtKind) + "}";
 }
 
+std::string FailureJson(std::uint32_t address, const DeviceRecord& record) {
+  return "{\"CurrentIp\":" + JsonString(IpToText(address)) + ",\"Failed\":true,\"OperationName\":" +
+         JsonString(record.OperationName) + ",\"ResultText\":" + JsonString(record.ResultText) + "}";
+}
+
 }  // namespace tavrel::cli

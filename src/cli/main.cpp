@@ -12,6 +12,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -27,9 +29,10 @@ constexpr const char* kUsage =
     "                      probe a range or every local network and list the devices that answer\n"
     "  read IP... [--json] read every parameter of one or many devices (in parallel)\n"
     "  export IP FILE      read the device and write its parameters to an INI file\n"
-    "  write IP --from FILE [--mac]\n"
-    "                      read the device, take the file's parameters, unlock it (password from\n"
-    "                      standard input) and write them; --mac also writes the MAC address\n"
+    "  write IP --from FILE [--mac MAC] [--dry-run]\n"
+    "                      read the device, check and take the file's parameters, unlock it\n"
+    "                      (password from standard input) and write them; --mac also writes that\n"
+    "                      MAC address; --dry-run only prints the values that would change\n"
     "  passwd IP           change the unlock password (old, then new, on standard input)\n"
     "  restart IP          make the device save its settings and restart\n"
     "  reset IP --yes      restore the factory settings (refused without --yes)\n"
@@ -41,6 +44,9 @@ constexpr const char* kUsage =
     "  vcom IP FILE [--com 3,4,...]\n"
     "                      read the device and write the virtual serial port file\n"
     "\n"
+    "Results go to standard output; log lines, progress and every failure to standard error.\n"
+    "During firmware and write, a first Ctrl-C only says what stopping would leave; a second\n"
+    "within 5 s stops after the command in progress (exit status 1, the device's state named).\n"
     "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
     "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
 
@@ -60,6 +66,11 @@ int main(int argc, char** argv) {
       return tavrel::cli::kExitOk;
     }
   }
+#ifndef _WIN32
+  // A reader that goes away (a closed pipe) must not end the program between two commands to a
+  // device; writing to it then just fails.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   tavrel::InitPaths();
   tavrel::SelectLanguage("");
 #ifndef _WIN32

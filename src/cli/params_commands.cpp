@@ -1,6 +1,8 @@
 #include "cli/params_commands.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -10,8 +12,12 @@
 
 #include "base/code_page.h"
 #include "base/ipv4_text.h"
+#include "base/text_format.h"
+#include "cli/interrupt_guard.h"
 #include "cli/json_text.h"
+#include "lang/language.h"
 #include "maintenance/unlock_flow.h"
+#include "params/param_check.h"
 #include "params/param_file.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
@@ -22,8 +28,9 @@ namespace tavrel::cli {
 namespace {
 
 
-// Log lines of one device's flows. Several devices log through one stream at once, so they
-// share the lock, and each line names its device when there are several.
+// Log lines of one device's flows, for the error stream (standard output holds only results).
+// Several devices log through one stream at once, so they share the lock, and each line names
+// its device when there are several.
 class DeviceHost : public FlowHost {
  public:
   DeviceHost(std::ostream& log, std::mutex& mutex, std::string prefix)
@@ -186,29 +193,29 @@ int Read(const std::vector<std::string>& args, Streams io) {
     return kExitUsage;
   }
 
-  const std::vector<DeviceRead> reads = ReadDevices(addresses, json ? io.err : io.out);
+  const std::vector<DeviceRead> reads = ReadDevices(addresses, io.err);
   const bool several = addresses.size() > 1;
   bool allOk = true;
-  std::vector<const DeviceRecord*> done;
-  for (const DeviceRead& read : reads) {
-    if (read.result == 0) {
-      done.push_back(read.record.get());
-    } else {
-      allOk = false;
-    }
-  }
+  for (const DeviceRead& read : reads) allOk = allOk && read.result == 0;
   if (json) {
-    // A failed device is left out of the array; its log lines on the error stream say why.
+    // Every address asked for has its entry, in order, so a script never has to guess which
+    // device a missing one was; a failed one says what failed and why.
+    const auto entry = [&](std::size_t i) {
+      const DeviceRead& read = reads[i];
+      return read.result == 0 ? ParamsJson(*read.record) : FailureJson(addresses[i], *read.record);
+    };
     if (!several) {
-      if (!done.empty()) io.out << ParamsJson(*done.front()) << '\n';
+      io.out << entry(0) << '\n';
     } else {
       io.out << '[';
-      for (std::size_t i = 0; i < done.size(); ++i) io.out << (i == 0 ? "\n" : ",\n") << ParamsJson(*done[i]);
-      io.out << (done.empty() ? "]\n" : "\n]\n");
+      for (std::size_t i = 0; i < reads.size(); ++i) io.out << (i == 0 ? "\n" : ",\n") << entry(i);
+      io.out << "\n]\n";
     }
   } else {
-    for (const DeviceRecord* record : done)
-      PrintParams(*record, several ? IpToText(record->CurrentIp) + ": " : "", io.out);
+    // A failed device has no lines here; its log lines on the error stream say why.
+    for (const DeviceRead& read : reads) {
+      if (read.result == 0) PrintParams(*read.record, several ? IpToText(read.record->CurrentIp) + ": " : "", io.out);
+    }
   }
   io.out << std::flush;
   return allOk ? kExitOk : kExitFailed;
@@ -225,7 +232,7 @@ int Export(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli export: not an IPv4 address: " << args[0] << '\n' << kUsage;
     return kExitUsage;
   }
-  const std::vector<DeviceRead> reads = ReadDevices({*address}, io.out);
+  const std::vector<DeviceRead> reads = ReadDevices({*address}, io.err);
   if (reads.front().result != 0) return kExitFailed;
   if (!ExportParams(*reads.front().record, args[1])) {
     io.err << "tavrel-cli export: cannot write " << args[1] << '\n';
@@ -234,58 +241,158 @@ int Export(const std::vector<std::string>& args, Streams io) {
   return kExitOk;
 }
 
-int Write(const std::vector<std::string>& args, Streams io) {
-  constexpr const char* kUsage =
-      "usage: tavrel-cli write IP --from FILE [--mac]   (the password is read from standard input)\n";
-  std::optional<std::uint32_t> address;
+namespace {
+
+// The write's log goes to standard error, so that standard output holds only what a dry run
+// would change.
+using Mac = std::array<std::uint8_t, 6>;
+
+// Six pairs of hex digits joined by one kind of separator, '-' or ':'.
+std::optional<Mac> ParseMac(const std::string& text) {
+  constexpr std::size_t kLength = 17;
+  if (text.size() != kLength || (text[2] != '-' && text[2] != ':')) return std::nullopt;
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Mac mac{};
+  for (std::size_t i = 0; i < mac.size(); ++i) {
+    const std::size_t at = 3 * i;
+    const int high = hex(text[at]);
+    const int low = hex(text[at + 1]);
+    if (high < 0 || low < 0 || (i + 1 < mac.size() && text[at + 2] != text[2])) return std::nullopt;
+    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return mac;
+}
+
+std::string MacToText(const Mac& mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
+
+struct WriteArgs {
+  std::vector<std::uint32_t> addresses;
   std::optional<std::string> file;
-  bool mac = false;
+  std::optional<Mac> mac;
+  bool dryRun = false;
+};
+
+constexpr const char* kWriteUsage =
+    "usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]\n"
+    "  (the password is read from standard input; --dry-run asks for none and sends no write;\n"
+    "   MAC as 00-1A-2B-3C-4D-5E or 00:1A:2B:3C:4D:5E)\n";
+
+// Returns the arguments, or nullopt after telling standard error what is wrong.
+std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err) {
+  WriteArgs parsed;
+  const auto refuse = [&err](const std::string& why) {
+    err << "tavrel-cli write: " << why << '\n' << kWriteUsage;
+    return std::nullopt;
+  };
+  bool macGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--mac") {
-      mac = true;
-    } else if (arg == "--from" && i + 1 < args.size() && !file) {
-      file = args[++i];
-    } else if (!address && arg.rfind("--", 0) != 0) {
-      address = ParseAddress(arg);
-      if (!address) {
-        io.err << "tavrel-cli write: not an IPv4 address: " << arg << '\n' << kUsage;
-        return kExitUsage;
-      }
+      if (macGiven || i + 1 >= args.size()) return refuse("--mac needs one MAC address");
+      macGiven = true;
+      parsed.mac = ParseMac(args[++i]);
+      if (!parsed.mac) return refuse("not a MAC address: " + args[i]);
+    } else if (arg == "--from") {
+      if (parsed.file || i + 1 >= args.size()) return refuse("--from needs one file");
+      parsed.file = args[++i];
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return refuse("unexpected argument: " + arg);
     } else {
-      io.err << "tavrel-cli write: unexpected argument: " << arg << '\n' << kUsage;
+      const auto address = ParseAddress(arg);
+      if (!address) return refuse("not an IPv4 address: " + arg);
+      parsed.addresses.push_back(*address);
+    }
+  }
+  // One MAC on several devices would give them all the same address on the wire.
+  if (parsed.mac && parsed.addresses.size() > 1) return refuse("--mac is for one device at a time");
+  if (parsed.addresses.size() != 1) return refuse("name one device");
+  if (!parsed.file) return refuse("--from FILE is missing");
+  return parsed;
+}
+
+// Every key the import would change, as "key: old → new" lines.
+void PrintChanges(const std::vector<std::pair<std::string, std::string>>& before, const DeviceRecord& after,
+                  const Mac& macBefore, std::ostream& out) {
+  const auto now = ImportedValues(after);
+  for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+    if (before[i].second != now[i].second) {
+      out << before[i].first << ": " << before[i].second << " → " << now[i].second << '\n';
+    }
+  }
+  if (after.DevMac != macBefore) out << "DevMac: " << MacToText(macBefore) << " → " << MacToText(after.DevMac) << '\n';
+}
+
+
+}  // namespace
+
+int Write(const std::vector<std::string>& args, Streams io) {
+  const std::optional<WriteArgs> parsed = ParseWriteArgs(args, io.err);
+  if (!parsed) return kExitUsage;
+  const std::string& file = *parsed->file;
+  // A file that is not there is found before the device is touched or a password asked for.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    io.err << "tavrel-cli write: no such parameter file: " << file << '\n';
+    return kExitFailed;
+  }
+  std::optional<std::string> password;
+  if (!parsed->dryRun) {
+    password = ReadSecret(io, "Password: ");
+    if (!password) {
+      io.err << "tavrel-cli write: no password on standard input; nothing was sent\n";
       return kExitUsage;
     }
   }
-  if (!address || !file) {
-    io.err << kUsage;
-    return kExitUsage;
-  }
-  // A file that is not there is found before the device is touched or a password asked for.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*file, ec)) {
-    io.err << "tavrel-cli write: no such parameter file: " << *file << '\n';
-    return kExitFailed;
-  }
-  const std::optional<std::string> password = ReadSecret(io, "Password: ");
-  if (!password) {
-    io.err << "tavrel-cli write: no password on standard input; nothing was sent\n";
-    return kExitUsage;
-  }
 
   std::mutex logMutex;
-  DeviceHost host(io.out, logMutex, "");
-  host.allowMacChange = mac ? 1 : 0;
-  const DeviceRecordPtr record = CreateDeviceRecord(*address);
+  DeviceHost host(io.err, logMutex, "");
+  host.allowMacChange = parsed->mac ? 1 : 0;
+  const DeviceRecordPtr record = CreateDeviceRecord(parsed->addresses.front());
   if (ReadAllParams(*record, host, true) != 0) return kExitFailed;
-  if (!ImportParams(*record, *file)) {
-    io.err << "tavrel-cli write: cannot read " << *file << '\n';
+  // The port count is the device's, so a file of a smaller device is caught before anything
+  // is unlocked.
+  const std::vector<ParamFileProblem> problems = CheckParamFile(file, record->PortCount);
+  if (!problems.empty()) {
+    io.err << FormatText(LangText("IDS_PARAM_FILE_REFUSED"), {static_cast<std::int64_t>(problems.size())}) << '\n';
+    for (const ParamFileProblem& problem : problems) io.err << "  " << ProblemText(problem) << '\n';
+    return kExitUsage;
+  }
+  const auto before = ImportedValues(*record);
+  const Mac macBefore = record->DevMac;
+  if (!ImportParams(*record, file)) {
+    io.err << "tavrel-cli write: cannot read " << file << '\n';
     return kExitFailed;
   }
+  // The file carries no MAC: only the command line gives one.
+  if (parsed->mac) record->DevMac = *parsed->mac;
+  if (parsed->dryRun) {
+    PrintChanges(before, *record, macBefore, io.out);
+    io.out << std::flush;
+    return kExitOk;
+  }
+  // From the unlock to the save, one stray signal must not leave the device half-written.
+  const InterruptGuard guard(host, kWriteStopLeaves);
   const int unlocked = RunUnlock(*record, *password, host);
   host.PostLog(MakeResultText(*record, unlocked), 0);
   if (unlocked != 0) return kExitFailed;
-  return WriteConfig(*record, host) == 0 ? kExitOk : kExitFailed;
+  if (host.stopRequested != 0) {
+    io.err << "tavrel-cli: stopped on request before anything was written; the device is unlocked.\n";
+    return kExitFailed;
+  }
+  const int written = WriteConfig(*record, host);
+  ReportStopped(written, kWriteStopLeaves, io.err);
+  return written == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace tavrel::cli

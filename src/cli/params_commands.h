@@ -11,8 +11,11 @@ namespace tavrel::cli {
 int Read(const std::vector<std::string>& args, Streams io);
 // tavrel-cli export IP FILE: reads the device and saves its parameters to FILE.
 int Export(const std::vector<std::string>& args, Streams io);
-// tavrel-cli write IP --from FILE [--mac]: reads the device, loads FILE into its parameters,
-// unlocks it with the password from standard input and writes the configuration.
+// tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]: reads the device, checks FILE against
+// its port count (refusing a faulty file before anything is unlocked), loads it into the
+// parameters, sets the MAC if given, unlocks the device with the password from standard input
+// and writes the configuration. A dry run asks for no password, sends no unlock or write, and
+// prints each value the file would change.
 int Write(const std::vector<std::string>& args, Streams io);
 
 }  // namespace tavrel::cli

@@ -27,7 +27,7 @@ constexpr int kDefaultWaitMs = 1500;
 class SearchHost : public CliHost {
  public:
   SearchHost(Streams io, SearchSocket& socket, SearchCollector& collector)
-      : CliHost(io.err, io.err, true), socket_(socket), collector_(collector) {}
+      : CliHost(io.err), socket_(socket), collector_(collector) {}
 
   void PostProgress(int) override { collector_.Drain(socket_); }
 

@@ -145,7 +145,7 @@ int Listen(const std::vector<std::string>& args, Streams io) {
   std::mutex mutex;
   IpReportTable table;
   // Log lines go to the error stream, so standard output holds only the devices.
-  auto host = std::make_shared<CliHost>(io.err, io.err, true);
+  auto host = std::make_shared<CliHost>(io.err);
   IpReportListener listener(host, [&](DeviceRecordPtr record) {
     const std::lock_guard lock(mutex);
     const IpReportTable::Counted counted = table.Add(record);
@@ -201,7 +201,7 @@ int Vcom(const std::vector<std::string>& args, Streams io) {
     return kExitUsage;
   }
 
-  CliHost host(io.out, io.err, false);
+  CliHost host(io.err);
   DeviceRecordPtr record = CreateDeviceRecord(*address);
   if (ReadAllParams(*record, host, true) != 0) return kExitFailed;
   const std::string refusal = VirtualComRefusal(*record);

@@ -22,17 +22,20 @@ QString NextFileName() {
 }  // namespace
 
 QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& text, const QString& caption,
-                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) {
   if (testMode) {
-    shown.push_back({text, caption, icon});
+    shown.push_back({text, caption, icon, buttons, defaultButton});
     if (!answers.empty()) {
       const auto answer = answers.front();
       answers.pop_front();
       return answer;
     }
+    if (defaultButton != QMessageBox::NoButton) return defaultButton;
     return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
   }
   QMessageBox box(icon, caption, text, buttons, parent);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   // The program's texts are Chinese; so are the buttons, whatever Qt translations are installed.
   static const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
       {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};

@@ -18,11 +18,15 @@ class Prompts {
     QString text;
     QString caption;
     QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
   };
 
+  // `defaultButton` is what Enter presses; NoButton leaves Qt's choice.
   static QMessageBox::StandardButton Message(QWidget* parent, const QString& text, const QString& caption,
                                              QMessageBox::Icon icon,
-                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
   // `filter` is in the classic "Name(*.ext)|*.ext||" form. An empty result means cancelled.
   static QString OpenFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});
   static QString SaveFileName(QWidget* parent, const QString& filter, const QString& defaultName = {});

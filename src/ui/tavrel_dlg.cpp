@@ -76,7 +76,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   readStarter_ = [host = host_](DeviceRecordPtr record, bool reporting) {
     LaunchReadWorker(std::move(record), host, reporting).detach();
   };
-  writeStarter_ = [host = host_](DeviceRecordPtr record) { LaunchWriteWorker(std::move(record), host).detach(); };
+  writeStarter_ = [host = host_](DeviceRecordPtr record) { return LaunchWriteWorker(std::move(record), host); };
 
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, &CTavrelDlg::UpdateButtonStates);
@@ -359,7 +359,7 @@ void CTavrelDlg::OnConfigureClicked() {
   if (StoreAllPages(currentDevice_->ExtKind != 0) != 0) return;
   if (!writeStarter_) return;
   host_->ready = 0;
-  writeStarter_(currentDevice_);
+  WatchDeviceChange(writeStarter_(currentDevice_));
 }
 
 }  // namespace tavrel

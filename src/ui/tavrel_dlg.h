@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -14,6 +15,7 @@
 #include "ui/gui_host.h"
 
 class QAction;
+class QCloseEvent;
 class QMenu;
 class QSocketNotifier;
 
@@ -50,7 +52,8 @@ class CTavrelDlg : public QMainWindow {
   };
 
   using ReadStarter = std::function<void(DeviceRecordPtr record, bool reporting)>;
-  using WriteStarter = std::function<void(DeviceRecordPtr record)>;
+  // Returns the write's thread, which the window watches to know while a write runs.
+  using WriteStarter = std::function<std::thread(DeviceRecordPtr record)>;
 
   explicit CTavrelDlg(QWidget* parent = nullptr);
   ~CTavrelDlg() override;
@@ -80,6 +83,8 @@ class CTavrelDlg : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override;
+  // The close box and Exit ask first while a write or a firmware upload started here runs.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenu();
@@ -113,6 +118,8 @@ class CTavrelDlg : public QMainWindow {
   void OnIpReport();
   void OnVirtualCom();
   bool CurrentIsIdle() const;
+  // Counts `worker` as a write or upload until it ends; `then` runs on the UI thread after.
+  void WatchDeviceChange(std::thread worker, std::function<void()> then = {});
 
   std::unique_ptr<Ui::CTavrelDlg> ui_;
   std::shared_ptr<GuiHost> host_;
@@ -132,7 +139,8 @@ class CTavrelDlg : public QMainWindow {
   std::uint32_t rangeEnd_ = 0;
   int broadcastAll_ = 0;
   bool fillingList_ = false;
-  int firmwarePackets_ = 0;  // packets of the firmware upload started here; 0 while none runs
+  int firmwarePackets_ = 0;       // packets of the firmware upload started here; 0 while none runs
+  int deviceChangesRunning_ = 0;  // writes and uploads started here whose thread has not ended
   std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began
 };
 

@@ -1,8 +1,11 @@
 // The main window's commands that open dialogs or start the search.
+#include <QCloseEvent>
 #include <QSocketNotifier>
 #include <thread>
 
+#include "base/text_format.h"
 #include "lang/language.h"
+#include "params/param_check.h"
 #include "params/param_file.h"
 #include "ui/prompts.h"
 #include "search/local_addresses.h"
@@ -12,6 +15,7 @@
 #include "search/search_worker.h"
 #include "ui/about_dlg.h"
 #include "ui/add_dev_dlg.h"
+#include "ui/device_task.h"
 #include "ui/option_dlg.h"
 #include "ui/search_addr_dlg.h"
 #include "ui/tavrel_dlg.h"
@@ -140,11 +144,62 @@ void CTavrelDlg::ExportCurrent() {
 
 void CTavrelDlg::ImportIntoCurrent() {
   if (!CurrentIsIdle()) return;
+  // The record asked about is the one loaded, even if another device becomes current meanwhile.
+  const DeviceRecordPtr record = currentDevice_;
   const QString path =
       Prompts::PromptFilePath(this, true, QString::fromStdString(LangText("IDS_IMPORT_CFG")), QString());
   if (path.isEmpty()) return;
-  ImportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()));
+  const std::filesystem::path file(path.toStdU16String());
+  const std::vector<ParamFileProblem> problems = CheckParamFile(file, record->PortCount);
+  if (!problems.empty()) {
+    // A file that is no parameter file at all names every key; the first few tell the user enough.
+    constexpr std::size_t kListed = 10;
+    std::string list;
+    for (std::size_t i = 0; i < problems.size() && i < kListed; ++i) {
+      list += (i == 0 ? "" : "\n") + ProblemText(problems[i]);
+    }
+    if (problems.size() > kListed) list += "\n……";
+    const std::string question =
+        FormatText(LangText("IDS_PARAM_FILE_ASK_IMPORT"), {static_cast<std::int64_t>(problems.size()), list});
+    const auto answer =
+        Prompts::Message(this, QString::fromStdString(question), QString::fromStdString(LangText("IDS_REMIND")),
+                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+  }
+  {
+    // A flow may have taken the record while a prompt was open; it must not see a half-loaded file.
+    const BusyGuard busy(*record);
+    if (!busy.Acquired()) return;
+    ImportParams(*record, file);
+  }
   FillAllPages();
+}
+
+void CTavrelDlg::WatchDeviceChange(std::thread worker, std::function<void()> then) {
+  if (!worker.joinable()) {
+    if (then) then();
+    return;
+  }
+  ++deviceChangesRunning_;
+  WhenWorkerEnds(this, std::move(worker), [this, then = std::move(then)] {
+    --deviceChangesRunning_;
+    if (then) then();
+  });
+}
+
+void CTavrelDlg::closeEvent(QCloseEvent* event) {
+  // Ending the process mid-write or mid-upload leaves the device half-configured or in update
+  // mode; reads and searches can simply be run again.
+  if (deviceChangesRunning_ > 0) {
+    const auto answer = Prompts::Message(this, QString::fromStdString(LangText("IDS_EXIT_WHILE_WRITING")),
+                                         QString::fromStdString(LangText("IDS_REMIND")), QMessageBox::Warning,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace tavrel

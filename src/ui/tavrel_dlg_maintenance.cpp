@@ -58,7 +58,7 @@ void CTavrelDlg::OnFirmwareUpdate() {
   if (!upload.joinable()) return;
   firmwarePackets_ = packets;
   firmwareDataStart_.reset();
-  WhenWorkerEnds(this, std::move(upload), [this] {
+  WatchDeviceChange(std::move(upload), [this] {
     firmwarePackets_ = 0;
     ui_->progressBar->setTextVisible(false);
     ui_->progressBar->resetFormat();

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "cli/cli_child.h"
 #include "sim/test_bench.h"
+#include "sim/udp_probe.h"
 #include "support/cli_runner.h"
 #include "support/temp_home.h"
 
@@ -17,7 +24,7 @@ namespace {
 
 using test::CliRun;
 using test::RunCli;
-
+using namespace std::chrono_literals;
 
 class CliTest : public test::TempHome {};
 
@@ -58,15 +65,105 @@ TEST_F(CliTest, UnlockReadsThePasswordFromStandardInput) {
   const std::string ip = IpToText(bench.AddressOf(0));
   const CliRun wrong = RunCli("unlock " + ip, "nope\n");
   EXPECT_EQ(wrong.exitCode, 1);
-  EXPECT_NE(wrong.out.find("解锁设备失败"), std::string::npos);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_NE(wrong.err.find("解锁设备失败"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("\n解锁设备 "), std::string::npos) << "the failed result line: " << wrong.err;
   EXPECT_TRUE(bench[0].Locked());
   const CliRun right = RunCli("unlock " + ip, "pa ss\n");
   EXPECT_EQ(right.exitCode, 0);
-  EXPECT_NE(right.out.find("解锁设备成功"), std::string::npos);
-  EXPECT_NE(right.out.find("解锁设备 成功"), std::string::npos);
+  EXPECT_EQ(right.out, "解锁设备 成功\n");
+  EXPECT_NE(right.err.find("解锁设备成功"), std::string::npos) << right.err;
   EXPECT_FALSE(bench[0].Locked());
   // The password went to the device, never onto a command line.
   EXPECT_EQ(bench[0].Requests().back(), (std::vector<std::uint8_t>{0xFF, 0x02, 6, 'p', 'a', ' ', 's', 's', 0}));
+}
+
+TEST_F(CliTest, ProbeOfASilentAddressPrintsAFailureObject) {
+  kxsim::TestBench bench(1);
+  const std::string silent = IpToText(bench.SpareAddress(0));
+  const CliRun json = RunCli("probe " + silent + " --json");
+  EXPECT_EQ(json.exitCode, 1);
+  const std::string failure =
+      "{\"CurrentIp\":\"" + silent + "\",\"Failed\":true,\"OperationName\":\"搜索设备\",\"ResultText\":\"";
+  EXPECT_EQ(json.out.rfind(failure, 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("接收数据失败"), std::string::npos) << json.out;
+  EXPECT_NE(json.err.find("接收数据失败"), std::string::npos) << json.err;
+  const CliRun text = RunCli("probe " + silent);
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_NE(text.err.find("接收数据失败"), std::string::npos) << text.err;
+}
+
+TEST_F(CliTest, StandardInputThatHoldsNoLineSendsNoPassword) {
+  kxsim::TestBench bench(1);
+  const std::string ip = IpToText(bench.AddressOf(0));
+  for (const char* command : {"unlock", "passwd"}) {
+    SCOPED_TRACE(command);
+    test::ChildProcess run(TAVREL_CLI_PATH, {command, ip}, Home());
+    const auto status = run.Wait(10s);
+    EXPECT_NE(test::ExitCode(status), 0);
+    EXPECT_NE(test::ExitCode(status), -1);
+    EXPECT_NE(run.Err().find("nothing was sent"), std::string::npos) << run.Err();
+  }
+  EXPECT_TRUE(bench[0].Requests().empty());
+}
+
+// The password prompt on a terminal, ended by a signal: the terminal must not be left silent.
+TEST_F(CliTest, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+  kxsim::TestBench bench(1);
+  const std::string ip = IpToText(bench.AddressOf(0));
+  struct Case {
+    const char* what;
+    int signal;
+    bool typed;  // Ctrl-C on the terminal rather than a signal sent to the process
+  };
+  const Case cases[] = {{"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::string program = TAVREL_CLI_PATH;
+    std::string command = "unlock";
+    std::string address = ip;
+    char* argv[] = {program.data(), command.data(), address.data(), nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+      ::close(master);
+      ::close(slave);
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+      ::execv(argv[0], argv);
+      ::_exit(127);
+    }
+    const auto echo = [&] {
+      termios settings{};
+      ::tcgetattr(slave, &settings);
+      return (settings.c_lflag & ECHO) != 0;
+    };
+    // Echo off means the prompt is up, with its handlers in place.
+    EXPECT_TRUE(kxsim::test::WaitUntil([&] { return !echo(); }, 10s)) << "the prompt never turned echo off";
+    if (c.typed) {
+      ASSERT_EQ(::write(master, "\x03", 1), 1);
+    } else {
+      ::kill(pid, c.signal);
+    }
+    int status = 0;
+    const bool ended = kxsim::test::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_TRUE(echo());
+    ::close(master);
+    ::close(slave);
+  }
+  EXPECT_TRUE(bench[0].Requests().empty());
 }
 
 TEST_F(CliTest, ManyParallelProbesAllSucceed) {

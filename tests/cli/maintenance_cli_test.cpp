@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "base/paths.h"
+#include "cli/cli_child.h"
 #include "maintenance/firmware_package.h"
 #include "sim/test_bench.h"
 #include "sim/udp_probe.h"
@@ -22,6 +24,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::CliRun;
+using namespace std::chrono_literals;
 
 CliRun Cli(const std::string& args, const std::string& input = "") {
   return test::RunProgram(TAVREL_CLI_PATH, args, input);
@@ -69,7 +72,9 @@ class MaintenanceCliTest : public test::TempHome {
 TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
   const CliRun run = Cli("passwd " + ip_, "secret\nABCDEFGHIJKLM\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "修改密码成功\n重启设备成功\n");
+  // The closing line is the result; the step before it is log.
+  EXPECT_EQ(run.out, "重启设备成功\n");
+  EXPECT_EQ(run.err, "修改密码成功\n");
   EXPECT_EQ(Device().Requests(),
             (std::vector<Bytes>{TextFrame(0x02, "secret"), TextFrame(0x0B, "ABCDEFGHIJKL"), TextFrame(0x0D, "saver")}));
 }
@@ -77,7 +82,9 @@ TEST_F(MaintenanceCliTest, PasswdReadsOldThenNewFromStandardInput) {
 TEST_F(MaintenanceCliTest, PasswdWithAWrongOldPasswordSendsNoNewOne) {
   const CliRun run = Cli("passwd " + ip_, "wrong\nnewpass\n");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "验证原始密码失败:\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("验证原始密码失败:", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x02, "wrong")}));
 }
 
@@ -112,7 +119,8 @@ TEST_F(MaintenanceCliTest, RestartSavesAndRestarts) {
   Device().SetFault(0x0D, kxsim::Fault{.refuseStatus = 2});
   const CliRun refused = Cli("restart " + ip_);
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.out, "重启设备出错\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "重启设备出错\n");
 }
 
 TEST_F(MaintenanceCliTest, ResetNeedsYes) {
@@ -132,7 +140,8 @@ TEST_F(MaintenanceCliTest, AFailingFactoryResetIsReportedOnce) {
   Device().SetFault(0x0C, kxsim::Fault{.refuseStatus = 2});
   const CliRun run = Cli("reset " + ip_ + " --yes");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "设备恢复出厂出错\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "设备恢复出厂出错\n");
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(0x0C, "reset")}));
 }
 
@@ -146,11 +155,12 @@ TEST_F(MaintenanceCliTest, APackagedImageArrivesByteForByte) {
   const CliRun run = Cli("firmware " + ip_ + " " + PathOf("image.tqf"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Device().FirmwareImage(), image);
-  EXPECT_TRUE(Contains(run.out, "进入固件更新模式 成功\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "已发送 7/7 个数据包")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "重启设备 成功\n")) << run.out;
-  EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar drawn when output is not a terminal";
-  EXPECT_TRUE(run.err.empty()) << run.err;
+  // The end command's outcome is the result; the steps and the progress are status.
+  EXPECT_EQ(run.out, "重启设备 成功\n");
+  EXPECT_TRUE(Contains(run.err, "进入固件更新模式 成功\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "已发送 7/7 个数据包")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "重启设备 成功")) << run.err;
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << "no bar drawn when the error stream is not a terminal";
 }
 
 TEST_F(MaintenanceCliTest, FirmwareFailuresGoToStandardError) {
@@ -175,9 +185,122 @@ TEST_F(MaintenanceCliTest, FirmwareFailuresGoToStandardError) {
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_TRUE(Contains(failed.err, "传送固件第0个包时出错：")) << failed.err;
   EXPECT_TRUE(Contains(failed.err, "---更新固件失败，请勿断电或者重启设备，请重新更新固件\n")) << failed.err;
+  EXPECT_EQ(failed.out, "");
   const auto requests = Device().Requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back()[1], 0xFC);
+}
+
+// An upload of 100 packets, each answered 10 ms late, so that the program can be signalled while
+// it runs, as a child process of the test.
+class FirmwareSignalTest : public MaintenanceCliTest {
+ protected:
+  static constexpr int kPackets = 100;
+
+  void SetUp() override {
+    MaintenanceCliTest::SetUp();
+    image_ = RandomImage(kPackets * 200 - 50, 11);
+    const auto package = EncodePackage(image_, DefaultPackageKey());
+    ASSERT_TRUE(package);
+    package_ = WriteFile("slow.tqf", *package);
+    Device().SetFault(0xFC, kxsim::Fault{.delayMs = 10});
+  }
+
+  std::unique_ptr<test::ChildProcess> StartUpload(
+      test::ChildProcess::Output output = test::ChildProcess::Output::kFiles) {
+    auto upload = std::make_unique<test::ChildProcess>(
+        TAVREL_CLI_PATH, std::vector<std::string>{"firmware", ip_, package_}, Home(), output);
+    EXPECT_TRUE(upload->Started());
+    return upload;
+  }
+
+  int Received(std::uint8_t code) {
+    int count = 0;
+    for (const Bytes& request : Device().Requests()) count += request.size() > 1 && request[1] == code ? 1 : 0;
+    return count;
+  }
+  bool WaitForRequest(std::uint8_t code) {
+    return kxsim::test::WaitUntil([&] { return Received(code) > 0; }, 15s);
+  }
+
+  Bytes image_;
+  std::string package_;
+};
+
+TEST_F(FirmwareSignalTest, OneSignalInTheDataPhaseExplainsAndTheUploadCompletes) {
+  auto upload = StartUpload();
+  ASSERT_TRUE(WaitForRequest(0xFC));
+  upload->Signal(SIGINT);
+  const auto status = upload->Wait(60s);
+  ASSERT_EQ(test::ExitCode(status), 0) << upload->Err();
+  EXPECT_EQ(Device().FirmwareImage(), image_);
+  EXPECT_EQ(upload->Out(), "重启设备 成功\n");
+  const std::string err = upload->Err();
+  EXPECT_TRUE(Contains(err, "if it stopped now, the device stays in update mode without a whole firmware")) << err;
+  EXPECT_TRUE(Contains(err, "again within 5 s to stop after the current command")) << err;
+  EXPECT_FALSE(Contains(err, "stopped on request")) << err;
+}
+
+// Fails for as long as the upload does not look at stopRequested between its commands.
+TEST_F(FirmwareSignalTest, TwoSignalsStopAfterThePacketInFlightAndNameTheDevicesState) {
+  auto upload = StartUpload();
+  ASSERT_TRUE(WaitForRequest(0xFC));
+  upload->Signal(SIGINT);
+  std::this_thread::sleep_for(200ms);
+  upload->Signal(SIGINT);
+  const auto status = upload->Wait(5s);
+  ASSERT_TRUE(status) << "still uploading 5 s after the second signal: " << upload->Err();
+  EXPECT_EQ(test::ExitCode(status), 1) << upload->Err();
+  // Each packet is sent only after the one before it was acknowledged, and none after the stop.
+  const int sent = Received(0xFC);
+  EXPECT_LT(sent, kPackets);
+  const std::string err = upload->Err();
+  EXPECT_TRUE(Contains(err, "stopping after the current command")) << err;
+  EXPECT_TRUE(Contains(err, "the device is in update mode, " + std::to_string(sent) + " of " +
+                                std::to_string(kPackets) + " packets acknowledged"))
+      << err;
+  EXPECT_EQ(Received(0xFD), 0) << "an end command after the stop";
+  EXPECT_TRUE(Device().InUpdateMode());
+  EXPECT_EQ(upload->Out(), "");
+}
+
+// A stop asked for during one of the two slow commands says that it waits for that command, and
+// sends nothing after it.
+TEST_F(FirmwareSignalTest, TwoSignalsDuringASlowCommandWaitForItAndSendNothingMore) {
+  struct Case {
+    std::uint8_t slow;
+    std::uint8_t next;
+    const char* note;
+  };
+  const Case cases[] = {
+      {0xFA, 0xFB, "waiting for the device to enter update mode first, which can take up to 9 s"},
+      {0xFB, 0xFC, "waiting for the erase to end first, which can take up to 5 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    Device().ClearRequests();
+    Device().SetFault(c.slow, kxsim::Fault{.delayMs = 1500});
+    auto upload = StartUpload();
+    ASSERT_TRUE(WaitForRequest(c.slow));
+    upload->Signal(SIGTERM);
+    std::this_thread::sleep_for(100ms);
+    upload->Signal(SIGHUP);
+    const auto status = upload->Wait(5s);
+    ASSERT_TRUE(status) << upload->Err();
+    EXPECT_EQ(test::ExitCode(status), 1) << upload->Err();
+    const std::string err = upload->Err();
+    EXPECT_TRUE(Contains(err, c.note)) << err;
+    EXPECT_TRUE(Contains(err, "the device is in update mode, 0 of 100 packets acknowledged")) << err;
+    EXPECT_EQ(Received(c.next), 0) << "sent after the stop";
+    EXPECT_TRUE(Device().InUpdateMode());
+    Device().SetFault(c.slow, kxsim::Fault{});
+  }
+}
+
+TEST_F(FirmwareSignalTest, OutputToAClosedPipeCannotCutTheUpload) {
+  auto upload = StartUpload(test::ChildProcess::Output::kClosedPipe);
+  EXPECT_EQ(test::ExitCode(upload->Wait(60s)), 0);
+  EXPECT_EQ(Device().FirmwareImage(), image_);
 }
 
 TEST_F(MaintenanceCliTest, PackerKeyComesFromTheOptionOrTheSettings) {

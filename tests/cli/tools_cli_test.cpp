@@ -260,7 +260,8 @@ TEST_F(VcomCliTest, TwoPortDeviceGivesTheDriversFileWithTheProposedPorts) {
                                  "NetRemoteIp=" + ip, "NetRemotePort=4002",
                              }));
   EXPECT_NE(run.out.find("Port1: COM3\nPort2: COM4\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("搜索设备 成功"), std::string::npos) << "the read is logged: " << run.out;
+  EXPECT_EQ(run.out, "Port1: COM3\nPort2: COM4\n") << "only the result on standard output";
+  EXPECT_NE(run.err.find("搜索设备 成功"), std::string::npos) << "the read is logged: " << run.err;
 }
 
 TEST_F(VcomCliTest, GivenComNumbersReplaceTheProposalsInPortOrder) {
@@ -291,7 +292,7 @@ TEST_F(VcomCliTest, TenPortDeviceGetsItsFirstEightAndALine) {
   EXPECT_EQ(Value("CommnParam", "TotalNum"), "8");
   EXPECT_EQ(Value("CfgTemp", "RemotPort"), "4008");
   EXPECT_EQ(Value("ComVirtMap9", "ComNum"), "<none>");
-  EXPECT_NE(run.out.find("该设备有10个串口，虚拟串口配置文件只包含前8个串口"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("该设备有10个串口，虚拟串口配置文件只包含前8个串口"), std::string::npos) << run.err;
 }
 
 TEST_F(VcomCliTest, DeviceWithoutPortsIsExplainedAndWritesNothing) {
@@ -306,6 +307,8 @@ TEST_F(VcomCliTest, UnreachableDeviceFails) {
   kxsim::TestBench bench(1, Ports(1));
   const Run run = RunCli("vcom " + IpToText(bench.SpareAddress(0)) + " " + File().string());
   EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("读取设备参数失败而终止"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(File()));
 }
 

@@ -251,6 +251,7 @@ TEST_F(MainWindowTest, ExportAndImportGoThroughTheFilePrompt) {
   auto record = Record("127.0.0.9", "KX");
   record->PortCount = 2;
   record->Ports.resize(2);
+  for (PortParams& port : record->Ports) port.ComDataLen = 8;  // a file the import takes without asking
   record->Ports[1].ComNetPort = 4002;
   record->DevIp = TextToIp("192.168.1.100");
   Deliver(*window, record);

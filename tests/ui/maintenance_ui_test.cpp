@@ -148,7 +148,7 @@ TEST_F(MaintenanceWindowTest, WrongOldPasswordIsOneLineAndNoSetPassword) {
   ASSERT_TRUE(*shown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(Device().Requests(), (std::vector<Bytes>{TextFrame(wire::kUnlock, "wrong")}));
-  EXPECT_EQ(Log(), "验证原始密码失败:\n");
+  EXPECT_EQ(Log(), "验证原始密码失败:设备状态 1\n") << "the line names the device's answer";
   EXPECT_EQ(Device().Running().password, "secret");
 }
 
@@ -291,17 +291,17 @@ TEST_F(FirmwareWindowTest, PackageIsUploadedByteForByteWithThePacketsInTheBar) {
   EXPECT_TRUE(record_->FirmwareImage.empty());
 }
 
-TEST_F(FirmwareWindowTest, FailedPacketShowsItsBoxesAndLeavesTheBarWhereItStood) {
+TEST_F(FirmwareWindowTest, FailedPacketShowsItsBoxesAndLeavesTheBarAtTheLastAcknowledged) {
   Choose(WritePackage("update.tqf", RandomBytes(1201, 8), key_));
   Device().SetFault(wire::kFirmwareData, kxsim::Fault{.refuseStatus = wire::kStatusRejected});
   Trigger(CTavrelDlg::kFirmware);
   WaitUntilIdle();
   QTRY_COMPARE_WITH_TIMEOUT(Prompts::ShownMessages().size(), std::size_t{2}, 5000);
   EXPECT_EQ(Prompts::ShownMessages()[0].caption.toStdString(), "Tavrel");
-  EXPECT_TRUE(Prompts::ShownMessages()[0].text.startsWith(QStringLiteral("传送固件第0个包时出错")));
+  EXPECT_EQ(Prompts::ShownMessages()[0].text.toStdString(), "传送固件第0个包时出错：失败（设备状态 1）");
   EXPECT_EQ(Prompts::ShownMessages()[1].text.toStdString(), LangText("IDS_UPDATE_FAILED"));
   QProgressBar* bar = window_->Widgets()->progressBar;
-  EXPECT_EQ(bar->value(), 2);
+  EXPECT_EQ(bar->value(), 1) << "no packet was acknowledged";
   QTRY_VERIFY_WITH_TIMEOUT(!bar->isTextVisible(), 5000);
   for (const Bytes& request : Device().Requests()) EXPECT_NE(request.at(1), wire::kEndUpdate);
 }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::array kOwnTexts{
     OwnText{"IDS_STORED_PWD_UNREADABLE", "保存的解锁密码无法读取（可能属于其他用户或密钥已丢失），已改用默认密码"},
+    OwnText{"IDS_PARAM_FILE_REFUSED", "参数文件中有%d个参数缺失或不在有效范围内，未向设备写入任何参数："},
+    OwnText{"IDS_PARAM_FILE_ASK_IMPORT", "参数文件中有%d个参数缺失或不在有效范围内：\\n%s\\n仍要导入该文件吗？"},
+    OwnText{"IDS_EXIT_WHILE_WRITING", "正在向设备写入配置或更新固件，现在退出会使设备处于未完成的状态。仍要退出吗？"},
     OwnText{"IDS_FIRMFILE_TOO_SHORT", "固件文件太小，不是有效的固件包"},
     OwnText{"IDS_FIRMFILE_KEY_ERR", "固件包校验失败：包密钥不符或文件已损坏"},
     OwnText{"IDS_FIRMFILE_KEY_SETTING_ERR", "设置文件中的固件包密钥（Firmware/PackageKey）不是48位十六进制数"},
@@ -18,13 +21,13 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_VCOM_FIRST_PORTS", "该设备有%d个串口，虚拟串口配置文件只包含前%d个串口"},
     OwnText{"IDS_VCOM_DEV_BUSY", "设备正在读写参数，请稍后再生成虚拟串口配置文件"},
     OwnText{"IDS_WAIT_DEVICE", "正在等待设备应答，请稍候……"},
-};
-
-}  // namespace
     OwnText{"IDS_REASON_FMT", "%s（%s）"},
     OwnText{"IDS_DEV_STATUS", "设备状态 %d"},
     OwnText{"IDS_DEV_PREFIX_REFUSED", "设备名称“%s”不带本系列的前缀"},
     OwnText{"IDS_FLOW_STOPPED", "已按要求在当前命令完成后停止"},
+};
+
+}  // namespace
 
 std::span<const OwnText> ProgramOwnTexts() { return kOwnTexts; }
 

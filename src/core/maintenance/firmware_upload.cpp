@@ -36,11 +36,12 @@ std::string DurationText(std::chrono::seconds left) {
 
 // Why a data packet failed: the link's or the length error's text, or the device's refusal with
 // its status byte, which a status reply carries and nothing else names.
-std::string PacketFailureReason(const DeviceRecord& record, int result) {
-  if (!record.ResultText.empty() && result != 2) return record.ResultText;
+std::string PacketFailureReason(const DeviceRecord& record) {
+  if (record.LastStatus < 0) return record.ResultText;
   std::string refused = LangText("IDS_FAILED");
   refused.erase(0, refused.find_first_not_of(' '));
-  return FormatText(LangText("IDS_REASON_FMT"), {refused, FormatText(LangText("IDS_DEV_STATUS"), {std::int64_t{result}})});
+  return FormatText(LangText("IDS_REASON_FMT"),
+                    {refused, FormatText(LangText("IDS_DEV_STATUS"), {std::int64_t{record.LastStatus}})});
 }
 
 // A stop asked for between two commands ends the upload there; the device stays in update mode.
@@ -125,7 +126,7 @@ int UploadFirmware(DeviceRecord& record, FlowHost& host) {
     SetLinkTimeout(record, kDefaultReceiveTimeout);
     if (failedPacket >= 0) {
       host.ShowMessage(FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"),
-                                  {std::int64_t{failedPacket}, PacketFailureReason(record, result)}),
+                                  {std::int64_t{failedPacket}, PacketFailureReason(record)}),
                        kFirmwareBoxCaption, kIconWarning);
     } else if (result == 0 && StopRequested(host)) {
       result = kFlowStopped;

@@ -14,7 +14,7 @@
 namespace tavrel {
 namespace {
 
-constexpr std::size_t kValueChars = 19;
+constexpr std::size_t kValueChars = kParamValueChars;
 constexpr std::size_t kServerNameChars = 29;
 
 std::string PortSection(std::size_t index) { return "Com" + std::to_string(index + 1) + "Param"; }
@@ -144,6 +144,41 @@ bool ImportParams(DeviceRecord& record, const std::filesystem::path& path) {
     in.Number(section, "ComNetServerPort", p.ComNetServerPort);
   }
   return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ImportedValues(const DeviceRecord& record) {
+  std::vector<std::pair<std::string, std::string>> values;
+  const auto add = [&values](const std::string& section, const char* key, std::string text) {
+    values.emplace_back(section + "/" + key, std::move(text));
+  };
+  const auto number = [](unsigned value) { return std::to_string(value); };
+  add("BasicParam", "ResEnable", number(record.ResEnable));
+  add("NetParam", "IpAllocType", number(record.IpAllocType));
+  add("NetParam", "DevIp", IpToText(record.DevIp));
+  add("NetParam", "DevIpMask", IpToText(record.DevIpMask));
+  add("NetParam", "DevIpGate", IpToText(record.DevIpGate));
+  add("NetParam", "DnsServer1", IpToText(record.DnsServer1));
+  add("NetParam", "DnsServer2", IpToText(record.DnsServer2));
+  add("NetParam", "ReportServerIp", IpToText(record.ReportServerIp));
+  add("NetParam", "ReportServerPort", number(record.ReportServerPort));
+  add("NetParam", "ReportServerTime", number(record.ReportServerTime));
+  for (std::size_t i = 0; i < PortsInRecord(record); ++i) {
+    const PortParams& p = record.Ports[i];
+    const std::string section = PortSection(i);
+    add(section, "ComBtv", number(p.ComBtv));
+    add(section, "ComDataLen", number(p.ComDataLen));
+    add(section, "ComStop", number(p.ComStop));
+    add(section, "ComCheck", number(p.ComCheck));
+    add(section, "ComNetMode", number(p.ComNetMode));
+    add(section, "ComNetLive", number(p.ComNetLive));
+    add(section, "ComNetMaxLink", number(p.ComNetMaxLink));
+    add(section, "ComNetPort", number(p.ComNetPort));
+    add(section, "ComNetServerType", number(p.ComNetServerType));
+    add(section, "ComNetSerhttp", DeviceFieldToUtf8(p.ComNetSerhttp.data(), wire::kServerNameBytes));
+    add(section, "ComNetServerIp", IpToText(p.ComNetServerIp));
+    add(section, "ComNetServerPort", number(p.ComNetServerPort));
+  }
+  return values;
 }
 
 }  // namespace tavrel

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "protocol/device_record.h"
 
@@ -9,6 +13,9 @@ namespace tavrel {
 // Parameter files: INI text with the sections CommnParam (init=yes), BasicParam (DevName,
 // ResEnable), NetParam (nine keys) and one Com<n>Param per port (twelve keys). The MAC, version,
 // port count, password and extended groups are not part of the file.
+
+// How many characters of a value the import takes; the rest of a longer value is never read.
+inline constexpr std::size_t kParamValueChars = 19;
 
 // Writes every key in order, replacing the keys the file already holds in place and keeping
 // every other line (sections of a larger device included). Returns false when the file could
@@ -21,5 +28,10 @@ bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path)
 // device bytes). DevName and sections past the record's ports are not read. Returns false,
 // changing nothing, when the file does not exist or cannot be read.
 bool ImportParams(DeviceRecord& record, const std::filesystem::path& path);
+
+// The record's value of every key the import loads, named "Section/Key" in the file's order, as
+// text (numbers in decimal, addresses dotted, the server name as UTF-8), so that two states of a
+// record can be compared key by key.
+std::vector<std::pair<std::string, std::string>> ImportedValues(const DeviceRecord& record);
 
 }  // namespace tavrel

@@ -35,6 +35,7 @@ std::string PortOperation(std::string_view key, std::uint8_t port) {
 int Transact(DeviceRecord& record, const Frame& request, ReplyBuffer& reply) {
   // Whatever an earlier command left there is not this command's reason.
   record.ResultText.clear();
+  record.LastStatus = -1;
   if (!record.Link) {
     record.ResultText = LangText("IDS_SOCK_INIT_ERR");
     return 1;
@@ -60,6 +61,7 @@ int LengthError(DeviceRecord& record) {
 // A device status other than success and refusal names its byte, so the log says more than
 // "unknown error"; a refusal keeps its plain text.
 int StatusResult(DeviceRecord& record, int status) {
+  record.LastStatus = status;
   if (status != 0 && status != 2) {
     record.ResultText = FormatText(LangText("IDS_DEV_STATUS"), {std::int64_t{status}});
   }
@@ -69,6 +71,7 @@ int StatusResult(DeviceRecord& record, int status) {
 bool PortExists(DeviceRecord& record, std::uint8_t port) {
   if (port < record.Ports.size()) return true;
   record.ResultText = LangText("IDS_UNKNOWN_ERR");
+  record.LastStatus = -1;
   return false;
 }
 

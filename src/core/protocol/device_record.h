@@ -68,6 +68,9 @@ struct DeviceRecord {
   std::unique_ptr<TqSocket> Link;
   std::string ResultText;     // UTF-8 language text
   std::string OperationName;  // UTF-8 language text
+  // The status byte of the last command's status reply, -1 when it got none (a read, or a
+  // failure on this side): what tells a device's refusal from a lost or garbled reply.
+  int LastStatus = -1;
   std::atomic<int> Unlocked{0};
   int IpMismatch = 0;
   int IpChanged = 0;
