@@ -6,6 +6,7 @@
 #include "base/ipv4_text.h"
 #include "cli/cli_host.h"
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
 #include "maintenance/unlock_flow.h"
 #include "protocol/commands.h"
 #include "protocol/exchange.h"
@@ -128,7 +129,7 @@ int Probe(const std::vector<std::string>& args, Streams io) {
   const int result = SearchDevice(*record);
   const std::string line = MakeResultText(*record, result);
   // The outcome line heads the human answer; a failure, or the JSON mode, puts it with the log.
-  (json || result != 0 ? io.err : io.out) << line << '\n';
+  (json || result != 0 ? io.err : io.out) << TerminalLines(line) << '\n';
   if (result != 0) {
     if (json) io.out << FailureJson(*address, *record) << '\n';
     return kExitFailed;
@@ -137,10 +138,10 @@ int Probe(const std::vector<std::string>& args, Streams io) {
     io.out << DeviceJson(*record) << '\n';
   } else {
     io.out << "CurrentIp: " << IpToText(record->CurrentIp) << '\n'
-           << "DevName: " << record->NameText() << '\n'
-           << "DisplayName: " << record->DisplayName << '\n'
+           << "DevName: " << TerminalText(record->NameText()) << '\n'
+           << "DisplayName: " << TerminalText(record->DisplayName) << '\n'
            << "DevMac: " << record->MacText() << '\n'
-           << "DevVersion: " << record->VersionText() << '\n'
+           << "DevVersion: " << TerminalText(record->VersionText()) << '\n'
            << "PortCount: " << int{record->PortCount} << '\n'
            << "ExtKind: " << int{record->ExtKind} << '\n';
   }

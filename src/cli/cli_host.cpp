@@ -1,5 +1,7 @@
 #include "cli/cli_host.h"
 
+#include "cli/terminal_text.h"
+
 namespace tavrel::cli {
 
 CliHost::~CliHost() {
@@ -11,17 +13,18 @@ void CliHost::PostLog(const std::string& line, int kind) {
   if (kind != 0) return;
   const std::lock_guard lock(mutex_);
   ReleaseHeld();
+  // A log line may carry a device's name; none of its bytes may drive the terminal.
   if (result_ != nullptr) {
-    held_ = line;
+    held_ = TerminalLines(line);
     return;
   }
-  err_ << line << '\n' << std::flush;
+  err_ << TerminalLines(line) << '\n' << std::flush;
 }
 
 int CliHost::ShowMessage(const std::string& text, const std::string& caption, int) {
   const std::lock_guard lock(mutex_);
   ReleaseHeld();
-  err_ << caption << ": " << text << '\n' << std::flush;
+  err_ << TerminalLines(caption + ": " + text) << '\n' << std::flush;
   return 1;
 }
 

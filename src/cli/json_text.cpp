@@ -5,10 +5,26 @@
 #include "base/ipv4_text.h"
 
 namespace tavrel::cli {
+namespace {
+
+void AppendEscape(std::string& out, unsigned code) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+  out += escaped;
+}
+
+}  // namespace
 
 std::string JsonString(std::string_view utf8) {
   std::string out = "\"";
-  for (char c : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    // The C1 controls (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) drive terminals as C0 ones do.
+    if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < utf8.size() &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      AppendEscape(out, static_cast<unsigned char>(utf8[++i]));
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -16,10 +32,8 @@ std::string JsonString(std::string_view utf8) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          AppendEscape(out, static_cast<unsigned char>(c));
         } else {
           out += c;
         }

@@ -14,6 +14,7 @@
 #include "base/text_format.h"
 #include "cli/cli_host.h"
 #include "cli/interrupt_guard.h"
+#include "cli/terminal_text.h"
 #include "lang/language.h"
 #include "maintenance/device_maintenance.h"
 #include "maintenance/firmware_package.h"
@@ -149,14 +150,14 @@ class FirmwareHost : public FlowHost {
     const std::lock_guard lock(mutex_);
     if (terminal_ && barShown_) err_ << '\n' << std::flush;
     barShown_ = false;
-    if (held_) (succeeded ? out_ : err_) << *held_ << '\n' << std::flush;
+    if (held_) (succeeded ? out_ : err_) << TerminalLines(*held_) << '\n' << std::flush;
     held_.reset();
   }
 
  private:
   void Say(const std::string& line) {
     ClearBar();
-    err_ << line << '\n';
+    err_ << TerminalLines(line) << '\n';
     DrawBar();
     err_ << std::flush;
   }

@@ -15,6 +15,7 @@
 #include "base/text_format.h"
 #include "cli/interrupt_guard.h"
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
 #include "lang/language.h"
 #include "maintenance/unlock_flow.h"
 #include "params/param_check.h"
@@ -39,7 +40,7 @@ class DeviceHost : public FlowHost {
   void PostLog(const std::string& line, int kind) override {
     if (kind != 0) return;
     const std::lock_guard lock(mutex_);
-    log_ << prefix_ << line << '\n' << std::flush;
+    log_ << prefix_ << TerminalLines(line) << '\n' << std::flush;
   }
   void PostProgressRange(int, int) override {}
   void PostProgress(int) override {}
@@ -132,12 +133,14 @@ std::string ParamsJson(const DeviceRecord& r) {
          ",\"ExtGroups\":" + JsonArray(r.ExtGroups, GroupFields) + '}';
 }
 
-// "Key: value" lines; per-port and per-group keys carry their one-based number.
+// "Key: value" lines; per-port and per-group keys carry their one-based number. Texts come from
+// the device, so they are shown escaped.
 void PrintParams(const DeviceRecord& r, const std::string& prefix, std::ostream& out) {
-  for (const Field& f : DeviceFields(r)) out << prefix << f.key << ": " << f.value << '\n';
+  const auto value = [](const Field& f) { return f.text ? TerminalText(f.value) : f.value; };
+  for (const Field& f : DeviceFields(r)) out << prefix << f.key << ": " << value(f) << '\n';
   for (std::size_t i = 0; i < PortsInRecord(r); ++i) {
     for (const Field& f : PortFields(r.Ports[i]))
-      out << prefix << "Port" << i + 1 << '.' << f.key << ": " << f.value << '\n';
+      out << prefix << "Port" << i + 1 << '.' << f.key << ": " << value(f) << '\n';
   }
   for (std::size_t i = 0; i < r.ExtGroups.size(); ++i) {
     for (const Field& f : GroupFields(r.ExtGroups[i])) {
@@ -234,8 +237,16 @@ int Export(const std::vector<std::string>& args, Streams io) {
   }
   const std::vector<DeviceRead> reads = ReadDevices({*address}, io.err);
   if (reads.front().result != 0) return kExitFailed;
-  if (!ExportParams(*reads.front().record, args[1])) {
-    io.err << "tavrel-cli export: cannot write " << args[1] << '\n';
+  ExportError error = ExportError::None;
+  if (!ExportParams(*reads.front().record, args[1], &error)) {
+    if (error == ExportError::ExistingTooBig) {
+      io.err << "tavrel-cli export: " << args[1] << " is larger than a parameter file can be ("
+             << kMaxProfileBytes / (1024 * 1024) << " MB); it was left as it is\n";
+    } else if (error == ExportError::ExistingUnreadable) {
+      io.err << "tavrel-cli export: " << args[1] << " cannot be read; it was left as it is\n";
+    } else {
+      io.err << "tavrel-cli export: cannot write " << args[1] << '\n';
+    }
     return kExitFailed;
   }
   return kExitOk;
@@ -327,7 +338,7 @@ void PrintChanges(const std::vector<std::pair<std::string, std::string>>& before
   const auto now = ImportedValues(after);
   for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
     if (before[i].second != now[i].second) {
-      out << before[i].first << ": " << before[i].second << " → " << now[i].second << '\n';
+      out << before[i].first << ": " << TerminalText(before[i].second) << " → " << TerminalText(now[i].second) << '\n';
     }
   }
   if (after.DevMac != macBefore) out << "DevMac: " << MacToText(macBefore) << " → " << MacToText(after.DevMac) << '\n';

@@ -13,6 +13,7 @@
 #include "base/ipv4_text.h"
 #include "cli/cli_host.h"
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
 #include "lang/language.h"
 #include "params/read_flow.h"
 #include "tools/ip_report_listener.h"
@@ -57,12 +58,7 @@ std::optional<std::vector<int>> ParseComList(std::string_view text) {
 }
 
 // Control characters in a name would break the tab-separated columns.
-std::string Column(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return text;
-}
+std::string Column(const std::string& text) { return TerminalText(text); }
 
 // Number, name, address, MAC and version: the columns of the report dialog before its count.
 std::string RowText(std::size_t row, const DeviceRecord& record) {

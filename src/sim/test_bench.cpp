@@ -27,7 +27,7 @@ TestBench::TestBench(int count, const DeviceSettings& base, int restartMs) {
     std::vector<Device*> devices;
     for (int i = 0; i < count; ++i) {
       DeviceConfig config{first + static_cast<std::uint32_t>(i), base, restartMs};
-      config.settings.name = "KX-SIM-" + std::to_string(i);
+      if (base.name == DeviceSettings{}.name) config.settings.name = "KX-SIM-" + std::to_string(i);
       config.settings.mac = DefaultMac(config.address);
       Device* device = sim->AddDevice(config);
       if (device == nullptr) break;

@@ -11,8 +11,8 @@ namespace kxsim {
 
 // A started simulator with `count` devices at 127.R.S.2, 127.R.S.3, ... for tests in any folder.
 // R and S are random and a block that cannot be bound is given up for another, so test
-// processes running in parallel never meet. Device i gets a distinct MAC and the name
-// "KX-SIM-<i>"; its DevIp is its address unless `base` gives one.
+// processes running in parallel never meet. Device i gets a distinct MAC and, unless `base`
+// names the devices, the name "KX-SIM-<i>"; its DevIp is its address unless `base` gives one.
 class TestBench {
  public:
   explicit TestBench(int count, const DeviceSettings& base = {}, int restartMs = 200);

@@ -139,7 +139,13 @@ void CTavrelDlg::ExportCurrent() {
   const QString path = Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_EXPORT_CFG")),
                                                QString::fromStdString(currentDevice_->NameText()) + QStringLiteral(".ini"));
   if (path.isEmpty()) return;
-  ExportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()));
+  ExportError error = ExportError::None;
+  ExportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()), &error);
+  // A file that cannot be read whole is kept, so the user is told why nothing was saved.
+  if (error == ExportError::ExistingTooBig || error == ExportError::ExistingUnreadable) {
+    Prompts::Message(this, QString::fromStdString(FormatText(LangText("IDS_EXPORT_FILE_KEPT"), {path.toStdString()})),
+                     QString::fromStdString(LangText("IDS_REMIND")), QMessageBox::Warning);
+  }
 }
 
 void CTavrelDlg::ImportIntoCurrent() {

@@ -166,6 +166,33 @@ TEST_F(CliTest, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
   EXPECT_TRUE(bench[0].Requests().empty());
 }
 
+// A device's texts pass through the program to the terminal; none of their bytes may drive it.
+TEST_F(CliTest, DeviceTextsReachTheTerminalEscaped) {
+  kxsim::DeviceSettings settings;
+  settings.name = "KX\x1b[2J\x07";
+  settings.version = "V\x1b\x07";
+  settings.portCount = 1;
+  settings.ports.resize(1);
+  const std::string server = "srv\x1b]0;x\x07";
+  std::copy(server.begin(), server.end(), settings.ports[0].comNetSerhttp.begin());
+  kxsim::TestBench bench(1, settings);
+  WriteBytes(ExeDir() / "device.dll", "[remark]\nKX\x1b[2J\x07=alias\x1b[5m\x07\n");
+  const std::string ip = IpToText(bench.AddressOf(0));
+  for (const std::string& command : {"probe " + ip, "read " + ip}) {
+    SCOPED_TRACE(command);
+    const CliRun run = RunCli(command);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& stream : {run.out, run.err}) {
+      EXPECT_EQ(stream.find('\x1b'), std::string::npos) << stream;
+      EXPECT_EQ(stream.find('\x07'), std::string::npos) << stream;
+    }
+    EXPECT_NE(run.out.find("DevName: KX\\x1B[2J\\x07"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("DisplayName: alias\\x1B[5m\\x07"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("DevVersion: V\\x1B\\x07"), std::string::npos) << run.out;
+  }
+  EXPECT_NE(RunCli("read " + ip).out.find("Port1.ComNetSerhttp: srv\\x1B]0;x\\x07"), std::string::npos);
+}
+
 TEST_F(CliTest, ManyParallelProbesAllSucceed) {
   kxsim::TestBench bench(40);
   std::vector<std::thread> threads;

@@ -246,6 +246,18 @@ TEST_F(ParamsCliTest, SignalsDuringAWriteFirstExplainThenStopBeforeTheSave) {
   }
 }
 
+TEST_F(ParamsCliTest, ExportOntoAFileOverTheSizeCapFailsAndKeepsIt) {
+  kxsim::TestBench bench(1, OnePortDevice());
+  const auto file = Home() / "huge.ini";
+  std::string big(kMaxProfileBytes + 6 * 1024 * 1024, 'x');
+  WriteBytes(file, big);
+  const CliRun run = RunCli("export " + IpToText(bench.AddressOf(0)) + " " + file.string());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is larger than a parameter file can be (64 MB); it was left as it is"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(ReadBytes(file) == big) << "the file changed";
+}
+
 bool ChangesSent(const kxsim::Device& device) {
   for (const auto& request : device.Requests()) {
     const std::uint8_t code = request.at(1);

@@ -62,6 +62,19 @@ class MainWindowQuestionTest : public test::TempHome {
   }
 };
 
+TEST_F(MainWindowQuestionTest, ExportOntoAFileTooLargeToReadSaysSoAndKeepsIt) {
+  const DeviceRecordPtr record = TwoPortRecord();
+  auto window = WindowWithDevice(record);
+  const auto file = Home() / "huge.ini";
+  std::string big(kMaxProfileBytes + 1, ';');
+  WriteBytes(file, big);
+  Prompts::QueueFileName(QString::fromStdString(file.string()));
+  window->CommandAction(CTavrelDlg::kExport)->trigger();
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  EXPECT_TRUE(LastShown().text.contains(QStringLiteral("未导出，文件保持原样"))) << LastShown().text.toStdString();
+  EXPECT_TRUE(ReadBytes(file) == big) << "the file changed";
+}
+
 TEST_F(MainWindowQuestionTest, FaultyFileLoadsOnlyAfterYes) {
   const DeviceRecordPtr record = TwoPortRecord();
   auto window = WindowWithDevice(record);

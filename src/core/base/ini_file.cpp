@@ -1,5 +1,6 @@
 #include "base/ini_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 namespace tavrel {
 namespace {
 
-// Profile files are small; anything bigger than this is not one of ours and is not read.
-constexpr std::uintmax_t kMaxFileBytes = 64u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxFileBytes = kMaxProfileBytes;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -332,6 +332,48 @@ std::string IniFile::ToBytes() const {
 }
 
 bool IniFile::Save(const fs::path& path) const { return ReplaceFileContents(path, ToBytes()); }
+
+IniIndex IniIndex::Build(const IniFile& file) {
+  IniIndex index;
+  std::vector<std::string> sectionsSeen;
+  bool inSection = false;
+  std::string section;
+  for (const IniFile::Line& line : file.lines_) {
+    const Parsed p = ParseLine(line.text);
+    if (p.kind == LineKind::Section) {
+      const std::string lower = Key(p.name, {});
+      // Only the first occurrence of a section counts, as for Find.
+      inSection = std::find(sectionsSeen.begin(), sectionsSeen.end(), lower) == sectionsSeen.end();
+      if (inSection) sectionsSeen.push_back(lower);
+      section = std::string(p.name);
+      continue;
+    }
+    if (!inSection || p.kind != LineKind::Entry) continue;
+    index.values_.try_emplace(Key(section, p.name), DropQuotes(p.value));
+  }
+  return index;
+}
+
+// The section's length leads, so no byte a name may hold (a NUL included) can make two pairs meet.
+std::string IniIndex::Key(std::string_view section, std::string_view key) {
+  std::string out = std::to_string(section.size());
+  out.reserve(out.size() + section.size() + key.size() + 1);
+  out.push_back(':');
+  for (char c : section) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (char c : key) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return out;
+}
+
+const std::string* IniIndex::Find(std::string_view section, std::string_view key) const {
+  const auto it = values_.find(Key(section, key));
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+std::string IniIndex::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                std::size_t maxChars) const {
+  const std::string* value = Find(section, key);
+  return Utf8Prefix(value != nullptr ? std::string_view(*value) : defaultValue, maxChars);
+}
 
 std::string ProfileReadString(const fs::path& path, std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::size_t maxChars) {

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrel {
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LeBom, Gbk };
+
+// Profile files are small; a file bigger than this is not one of ours and is never read.
+inline constexpr std::uintmax_t kMaxProfileBytes = 64u * 1024u * 1024u;
 
 // A profile (INI) file with the classic semantics every file of this program relies on: section
 // and key names compare without regard to ASCII case, the first occurrence counts, blanks around
@@ -41,6 +46,7 @@ class IniFile {
   bool Save(const std::filesystem::path& path) const;
 
  private:
+  friend class IniIndex;
   struct Line {
     std::string raw;   // bytes as read, line terminator included
     std::string text;  // UTF-8 content without the terminator
@@ -61,6 +67,22 @@ class IniFile {
   TextEncoding encoding_ = TextEncoding::Utf8;
   std::string newline_ = "\r\n";
   bool existed_ = false;
+};
+
+// What Find answers for every key of a file (the first occurrence of a section and of a key in
+// it), looked up in constant time, for files read on every lookup however large they are.
+class IniIndex {
+ public:
+  static IniIndex Build(const IniFile& file);
+
+  const std::string* Find(std::string_view section, std::string_view key) const;
+  std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        std::size_t maxChars) const;
+
+ private:
+  static std::string Key(std::string_view section, std::string_view key);
+
+  std::unordered_map<std::string, std::string> values_;
 };
 
 std::string ProfileReadString(const std::filesystem::path& path, std::string_view section, std::string_view key,

@@ -25,6 +25,7 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_DEV_STATUS", "设备状态 %d"},
     OwnText{"IDS_DEV_PREFIX_REFUSED", "设备名称“%s”不带本系列的前缀"},
     OwnText{"IDS_FLOW_STOPPED", "已按要求在当前命令完成后停止"},
+    OwnText{"IDS_EXPORT_FILE_KEPT", "文件“%s”过大或无法读取，不是参数文件；未导出，文件保持原样"},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/ini_file.h"
+#include "base/parsed_file.h"
 #include "base/paths.h"
 #include "lang/builtin_language.h"
 
@@ -88,18 +89,20 @@ std::string SelectLanguage(std::string_view displayName) {
 fs::path LanguagePath() { return *CurrentPath(); }
 
 std::string LangDialogText(std::string_view key) {
-  return ProfileReadString(*CurrentPath(), "String", key, "", kMaxTextChars);
+  return CachedProfile(*CurrentPath())->GetString("String", key, "", kMaxTextChars);
 }
 
 std::string LangText(std::string_view key) {
-  const IniFile file = IniFile::Load(*CurrentPath());
-  std::optional<std::string> value = file.Find("String", key);
-  if (!value) {
+  const std::shared_ptr<const IniIndex> file = CachedProfile(*CurrentPath());
+  std::string_view value;
+  if (const std::string* found = file->Find("String", key)) {
+    value = *found;
+  } else {
     const auto own = ProgramOwnTexts();
     const auto it = std::find_if(own.begin(), own.end(), [&](const OwnText& t) { return t.key == key; });
-    value = std::string(it != own.end() ? it->text : kNotFound);
+    value = it != own.end() ? it->text : kNotFound;
   }
-  const std::string text = Utf8Prefix(*value, kMaxTextChars);
+  const std::string text = Utf8Prefix(value, kMaxTextChars);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -15,7 +15,8 @@ std::string SelectLanguage(std::string_view displayName);
 std::filesystem::path LanguagePath();
 
 // The text of an IDS_ key, with backslash-n turned into a line break; "Not found" when missing.
-// The file is read at each lookup, so an edited text shows at once. Safe from any thread.
+// Every lookup checks the file on disk, so an edited text shows at once; an unchanged file is not
+// read again (see CachedProfile). Safe from any thread.
 std::string LangText(std::string_view key);
 
 // A dialog text ("IDD%d_%d", "IDD%d_Title") exactly as the file holds it; empty when missing.

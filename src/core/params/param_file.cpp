@@ -77,8 +77,19 @@ class Reader {
 
 }  // namespace
 
-bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path) {
+bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path, ExportError* error) {
+  const auto fail = [error](ExportError why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (error != nullptr) *error = ExportError::None;
   IniFile file = IniFile::Load(path);
+  std::error_code ec;
+  if (!file.Existed() && std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec)) return fail(ExportError::CannotWrite);
+    const auto size = std::filesystem::file_size(path, ec);
+    return fail(!ec && size > kMaxProfileBytes ? ExportError::ExistingTooBig : ExportError::ExistingUnreadable);
+  }
   const auto number = [](unsigned value) { return std::to_string(value); };
   file.Set("CommnParam", "init", "yes");
   file.Set("BasicParam", "DevName", OneLine(record.NameText()));
@@ -108,7 +119,7 @@ bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path)
     file.Set(section, "ComNetServerIp", IpToText(p.ComNetServerIp));
     file.Set(section, "ComNetServerPort", number(p.ComNetServerPort));
   }
-  return file.Save(path);
+  return file.Save(path) ? true : fail(ExportError::CannotWrite);
 }
 
 bool ImportParams(DeviceRecord& record, const std::filesystem::path& path) {

@@ -17,10 +17,18 @@ namespace tavrel {
 // How many characters of a value the import takes; the rest of a longer value is never read.
 inline constexpr std::size_t kParamValueChars = 19;
 
+enum class ExportError {
+  None,
+  CannotWrite,     // the folder is missing or the path names no regular file
+  ExistingTooBig,  // a file is there that is larger than a profile file can be: left as it was
+  ExistingUnreadable,  // a file is there that cannot be read: left as it was
+};
+
 // Writes every key in order, replacing the keys the file already holds in place and keeping
-// every other line (sections of a larger device included). Returns false when the file could
-// not be written.
-bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path);
+// every other line (sections of a larger device included). A file that is there but cannot be
+// read whole is never replaced, since its other lines would be lost. Returns false when nothing
+// was written, with the reason in `error` when given.
+bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path, ExportError* error = nullptr);
 
 // Loads the file into the record without validating it: a missing key gives 0 (addresses
 // 255.255.255.255, the server name empty); numbers are signed decimals cut to the field's

@@ -5,6 +5,7 @@
 
 #include "base/code_page.h"
 #include "base/ini_file.h"
+#include "base/parsed_file.h"
 #include "base/paths.h"
 
 namespace tavrel {
@@ -52,14 +53,13 @@ int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply) {
   record.Ports.assign(record.PortCount, PortParams{});
   std::copy_n(bytes.begin() + 10, 10, record.DevName.begin());
 
-  const auto remarkFile = ExeDir() / "device.dll";
-  const IniFile remarks = IniFile::Load(remarkFile);
-  std::string prefix = remarks.GetString("remark", "devPre", "", kRemarkChars);
+  const std::shared_ptr<const IniIndex> remarks = CachedProfile(ExeDir() / "device.dll");
+  std::string prefix = remarks->GetString("remark", "devPre", "", kRemarkChars);
   if (prefix.empty()) prefix = kDefaultPrefix;
   const std::string name = record.NameText();
   if (!name.starts_with(prefix)) return 1;
 
-  const std::string alias = remarks.GetString("remark", name, "", kRemarkChars);
+  const std::string alias = remarks->GetString("remark", name, "", kRemarkChars);
   record.DisplayName = alias.empty() ? name : alias;
   std::copy_n(bytes.begin() + 20, 6, record.DevVersion.begin());
   return 0;

@@ -283,6 +283,17 @@ TEST_F(ParamFileTest, LineBreaksInDeviceTextsStayOnTheirLine) {
   EXPECT_EQ(record.Ports[0].ComNetServerIp, 0x0A000001u);
 }
 
+// A file too large to be read whole would lose every line the export does not name.
+TEST_F(ParamFileTest, ExportOntoAFileOverTheSizeCapLeavesItByteForByte) {
+  std::string big = "[CommnParam]\ninit=yes\n";
+  big.resize(kMaxProfileBytes + 1, 'x');
+  WriteBytes(File(), big);
+  ExportError error = ExportError::None;
+  EXPECT_FALSE(ExportParams(*TwoPortDevice(), File(), &error));
+  EXPECT_EQ(error, ExportError::ExistingTooBig);
+  EXPECT_TRUE(ReadBytes(File()) == big) << "the file changed";
+}
+
 TEST_F(ParamFileTest, ExportIntoAMissingFolderFails) {
   EXPECT_FALSE(ExportParams(*TwoPortDevice(), Home() / "no-such-folder" / "params.ini"));
   EXPECT_FALSE(std::filesystem::exists(Home() / "no-such-folder"));

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "base/ini_file.h"
+
+namespace tavrel {
+
+// A profile file read on every lookup (device.dll, the language file), parsed once and shared
+// by every thread as an immutable index while the file on disk is unchanged. Each call costs
+// one stat: a file edited, replaced or removed (size, modification and change times, inode) is
+// parsed afresh at the next lookup, so an edit still shows at once; an unchanged one costs no
+// read however large it is. A missing or unreadable file gives an empty index.
+std::shared_ptr<const IniIndex> CachedProfile(const std::filesystem::path& path);
+
+}  // namespace tavrel
