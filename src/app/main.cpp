@@ -2,8 +2,10 @@
 #include <cstdio>
 
 #include "app/tavrel_app.h"
+#include "base/secure_memory.h"
 
 int main(int argc, char** argv) {
+  tavrel::DisableCoreDumps();  // a core file would hold the unlock password in the clear
   int rc = 0;
   {
     tavrel::CTavrelApp app(argc, argv);

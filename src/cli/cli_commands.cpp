@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/ipv4_text.h"
+#include "base/secure_memory.h"
 #include "cli/cli_host.h"
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
@@ -78,10 +79,15 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
 
 std::optional<std::string> ReadSecret(Streams io, const char* prompt) {
   std::string line;
+  // Reserved up front so that a growing line never moves to a larger buffer, leaving the old one
+  // uncleared.
+  line.reserve(256);
   const auto lineRead = [&]() -> std::optional<std::string> {
     // getline sets eof without fail for a last line that lacks its newline: that is a secret.
-    if (io.in.fail()) return std::nullopt;
-    return line;
+    std::optional<std::string> secret;
+    if (!io.in.fail()) secret = line;
+    SecureClear(line);
+    return secret;
   };
 #ifndef _WIN32
   if (io.inIsTerminal) {

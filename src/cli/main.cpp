@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/secure_memory.h"
 #include "cli/cli_commands.h"
 #include "cli/maintenance_commands.h"
 #include "cli/params_commands.h"
@@ -53,6 +54,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavrel::DisableCoreDumps();  // a core file would hold the passwords read from standard input
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? std::cerr : std::cout) << kUsage;

@@ -5,9 +5,11 @@
 #include "base/code_page.h"
 #include "base/ini_file.h"
 #include "base/paths.h"
+#include "base/secure_memory.h"
 #include "lang/builtin_language.h"
 #include "lang/language.h"
 #include "ui/dialog_texts.h"
+#include "ui/prompts.h"
 #include "ui/ui_option_dlg.h"
 
 namespace tavrel {
@@ -15,6 +17,19 @@ namespace {
 
 constexpr std::size_t kMaxListedNameChars = 99;
 constexpr std::size_t kMaxRecordedNameChars = 999;
+
+QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
+
+// Overwrites the password where the box keeps it before emptying the box, since emptying alone
+// frees the text as it is. `text` shares the box's own buffer; a literal's text (no buffer of
+// its own) holds nothing typed and is left alone.
+void WipePasswordBox(QLineEdit* box) {
+  QString text = box->text();
+  if (!text.isEmpty() && text.data_ptr().isMutable()) {
+    SecureClear(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  }
+  box->clear();
+}
 
 }  // namespace
 
@@ -46,7 +61,7 @@ CDlgOption::CDlgOption(AppSettings& settings, std::function<void()> applyMainTex
   connect(ui_->languageList, &QComboBox::currentIndexChanged, this, &CDlgOption::OnLanguageChanged);
 }
 
-CDlgOption::~CDlgOption() = default;
+CDlgOption::~CDlgOption() { WipePasswordBox(ui_->unlockPassword); }
 
 void CDlgOption::FillLanguages() {
   QStringList names;
@@ -82,8 +97,13 @@ void CDlgOption::ApplyTexts() {
 void CDlgOption::accept() {
   settings_.allowParamChange = ui_->allowParamChange->isChecked() ? 1 : 0;
   settings_.allowMacChange = ui_->allowMacChange->isChecked() ? 1 : 0;
-  settings_.unlockPassword = ui_->unlockPassword->text().toStdString();
-  SaveSettings(settings_);
+  QByteArray typed = ui_->unlockPassword->text().toUtf8();
+  AssignSecret(settings_.unlockPassword, std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
+  SecureClear(typed.data(), static_cast<std::size_t>(typed.size()));
+  // The values stay in force in memory either way; the user must know they are not on disk.
+  if (!SaveSettings(settings_)) {
+    Prompts::Message(this, Text("IDS_SETTINGS_NOT_SAVED"), Text("IDS_REMIND"), QMessageBox::Warning);
+  }
   QDialog::accept();
 }
 

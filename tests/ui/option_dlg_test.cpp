@@ -14,6 +14,7 @@
 #include "lang/language.h"
 #include "support/temp_home.h"
 #include "support/find_child.h"
+#include "ui/prompts.h"
 
 namespace tavrel {
 namespace {
@@ -47,6 +48,7 @@ class OptionDlgTest : public test::TempHome {
     // The settings folder exists as in an installed copy: profile writes never create folders.
     std::filesystem::create_directories(SettingsFolder());
     SelectLanguage("");  // writes the built-in Chinese file and records its name
+    Prompts::UseTestAnswers(true);
   }
 
   // A language file as translators ship them: UTF-16LE with BOM and CR LF.
@@ -233,12 +235,55 @@ TEST_F(OptionDlgTest, OkStoresTheValuesWithTheProtectedPassword) {
   EXPECT_EQ(ProfileReadString(SettingsPath(), "CommnParam", "DevParamWrEnable", "", 9), "1");
   const std::string file = ReadBytes(SettingsPath());
   EXPECT_EQ(file.find("Pa55"), std::string::npos) << "the password is not stored in clear";
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
 
   AppSettings next;
   CDlgOption reopened(next, applyMainTexts_);
   EXPECT_EQ(Controls(reopened).unlockPassword->text(), QString::fromStdString(password.substr(0, 19)));
   EXPECT_EQ(Controls(reopened).allowMacChange->isChecked(), true);
 }
+
+struct SaveFailureRow {
+  const char* name;
+  bool keyFolderIsAFile;  // otherwise the settings file is a folder
+};
+
+class OptionSaveFailureTest : public OptionDlgTest, public ::testing::WithParamInterface<SaveFailureRow> {};
+
+// A folder or a file in the way stops the writes for root as well, unlike permissions.
+TEST_P(OptionSaveFailureTest, OkTellsTheUserAndKeepsTheValuesInMemory) {
+  if (GetParam().keyFolderIsAFile) {
+    WriteBytes(ConfigHome() / "tavrel", "in the way");
+  } else {
+    std::filesystem::remove(SettingsPath());
+    std::filesystem::create_directories(SettingsPath());
+  }
+  CDlgOption dialog(settings_, applyMainTexts_);
+  dialog.show();
+  const Controls ui(dialog);
+  QTest::mouseClick(ui.allowMacChange, Qt::LeftButton, {}, QPoint(8, ui.allowMacChange->height() / 2));
+  ui.unlockPassword->setText(QStringLiteral("kept-in-memory"));
+  QTest::mouseClick(ui.okButton, Qt::LeftButton);
+
+  EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the dialog still closes";
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  const Prompts::Shown& shown = Prompts::ShownMessages().front();
+  EXPECT_EQ(shown.text.toStdString(), "设置未能保存：设置文件夹不可写，或无法生成保护解锁密码的密钥。新的设置仅在本次运行期间有效");
+  EXPECT_EQ(shown.caption.toStdString(), LangText("IDS_REMIND"));
+  EXPECT_EQ(shown.icon, QMessageBox::Warning);
+  EXPECT_EQ(settings_.allowMacChange, 1);
+  EXPECT_EQ(settings_.allowParamChange, 1);
+  EXPECT_EQ(settings_.unlockPassword, "kept-in-memory");
+  EXPECT_EQ(ProfileReadString(SettingsPath(), "CommnParam", "DevRegSec", "", 999), "");
+}
+
+const SaveFailureRow kSaveFailureRows[] = {
+    {"SettingsFileIsAFolder", false},
+    {"KeyFolderIsAFile", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OptionSaveFailureTest, ::testing::ValuesIn(kSaveFailureRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OptionDlgTest, CancelStoresNothing) {
   ASSERT_TRUE(SaveSettings(settings_));

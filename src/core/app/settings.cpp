@@ -8,6 +8,7 @@
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "base/paths.h"
+#include "base/secure_memory.h"
 
 namespace tavrel {
 namespace {
@@ -19,23 +20,37 @@ constexpr std::size_t kMaxStoredSecretChars = 999;
 
 }  // namespace
 
+AppSettings::~AppSettings() { SecureClear(unlockPassword); }
+
 std::string DefaultUnlockPassword() { return TAVREL_DEFAULT_UNLOCK_PASSWORD; }
 
 SettingsLoadResult LoadSettings(AppSettings& settings) {
   SettingsLoadResult result;
-  const IniFile file = IniFile::Load(SettingsPath());
+  const auto path = SettingsPath();
+  const IniFile file = IniFile::Load(path);
   settings.allowMacChange = file.GetInt("CommnParam", "MacWrEnable", 0);
   settings.allowParamChange = file.GetInt("CommnParam", "DevParamWrEnable", 1);
-  if (const auto stored = file.Find("CommnParam", "DevRegSec")) {
-    const std::string value = Utf8Prefix(*stored, kMaxStoredSecretChars);
-    if (const auto plain = UnprotectSecret(value)) {
-      settings.unlockPassword = Utf8Prefix(*plain, kMaxPasswordChars);
+  if (auto stored = file.Find("CommnParam", "DevRegSec")) {
+    std::string value = Utf8Prefix(*stored, kMaxStoredSecretChars);
+    SecureClear(*stored);
+    if (auto plain = UnprotectSecret(value)) {
+      std::string password = Utf8Prefix(*plain, kMaxPasswordChars);
+      AssignSecret(settings.unlockPassword, password);
+      SecureClear(password);
+      if (value.starts_with(kProtectedMarker) && SecretKeyExposed()) {
+        // The whole stored text, not the cut one, so that re-keying changes nothing else.
+        ProtectAndStore(*plain, [&path](const std::string& renewed) {
+          return ProfileWriteString(path, "CommnParam", "DevRegSec", renewed);
+        });
+      }
+      SecureClear(*plain);
     } else {
-      settings.unlockPassword = DefaultUnlockPassword();
+      AssignSecret(settings.unlockPassword, DefaultUnlockPassword());
       result.passwordUnreadable = true;
     }
+    SecureClear(value);
   } else {
-    settings.unlockPassword = DefaultUnlockPassword();
+    AssignSecret(settings.unlockPassword, DefaultUnlockPassword());
   }
   settings.lastAddAddress = TextToIp(file.GetString("DevAdd", "DevIp", "192.168.1.5", kMaxAddressChars));
   return result;
@@ -47,11 +62,11 @@ bool SaveSettings(const AppSettings& settings) {
   const auto path = SettingsPath();
   bool ok = ProfileWriteString(path, "CommnParam", "MacWrEnable", std::to_string(settings.allowMacChange.load()));
   ok = ProfileWriteString(path, "CommnParam", "DevParamWrEnable", std::to_string(settings.allowParamChange)) && ok;
-  if (const auto protectedPassword = ProtectSecret(settings.unlockPassword)) {
-    ok = ProfileWriteString(path, "CommnParam", "DevRegSec", *protectedPassword) && ok;
-  } else {
-    ok = false;
-  }
+  ok = ProtectAndStore(settings.unlockPassword,
+                       [&path](const std::string& protectedPassword) {
+                         return ProfileWriteString(path, "CommnParam", "DevRegSec", protectedPassword);
+                       }) &&
+       ok;
   ok = ProfileWriteString(path, "DevAdd", "DevIp", IpToText(settings.lastAddAddress)) && ok;
   return ok;
 }

@@ -7,6 +7,7 @@
 #include "base/ini_file.h"
 #include "base/parsed_file.h"
 #include "base/paths.h"
+#include "base/secure_memory.h"
 
 namespace tavrel {
 namespace {
@@ -18,6 +19,8 @@ constexpr std::string_view kDefaultPrefix = "KX";
 }  // namespace
 
 DeviceRecord::DeviceRecord(std::uint32_t address) : CurrentIp(address) {}
+
+DeviceRecord::~DeviceRecord() { SecureClear(UnlockPwd.data(), UnlockPwd.size()); }
 
 std::string DeviceRecord::NameText() const { return DeviceFieldToUtf8(DevName.data(), DevName.size()); }
 

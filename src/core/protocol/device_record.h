@@ -44,6 +44,8 @@ struct ExtGroup {
 // a record in use. `busy` is set while a flow runs on it, so two flows never share its Link.
 struct DeviceRecord {
   explicit DeviceRecord(std::uint32_t address);
+  // Overwrites the unlock password, which stays in the record while a flow may send it again.
+  ~DeviceRecord();
 
   std::array<std::uint8_t, 6> DevMac{};
   std::uint8_t PortCount = 0;
