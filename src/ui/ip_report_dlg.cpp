@@ -1,12 +1,10 @@
 #include "ui/ip_report_dlg.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
-#include <QTableWidgetItem>
+#include <QTableView>
 #include <array>
 
 #include "app/flow_host.h"
-#include "base/ipv4_text.h"
 #include "lang/language.h"
 #include "tools/report_port.h"
 #include "ui/dialog_texts.h"
@@ -38,18 +36,7 @@ std::shared_ptr<FlowHost> HostOf(QWidget* widget) {
 
 QString Text(const char* key) { return QString::fromStdString(LangText(key)); }
 
-struct ColumnSpec {
-  const char* heading;
-  int width;
-};
-constexpr std::array<ColumnSpec, 6> kColumns{{
-    {"IDS_NO", 50},
-    {"IDS_DEV", 100},
-    {"IDS_DEVIP", 120},
-    {"IDS_DEVMAC", 130},
-    {"IDS_DEVVER", 60},
-    {"IDS_TIMES", 50},
-}};
+constexpr std::array<int, IpReportModel::kColumnCount> kColumnWidths{50, 100, 120, 130, 60, 50};
 
 }  // namespace
 
@@ -59,21 +46,23 @@ CDlgIPReport::CDlgIPReport(std::shared_ptr<FlowHost> host, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::CDlgIPReport>()),
       host_(host ? std::move(host) : std::make_shared<NoLogHost>()),
+      model_(new IpReportModel(this)),
       port_(LoadReportPort()),
-      listener_(host_, [this](DeviceRecordPtr record) {
-        QCoreApplication::postEvent(this, new IpReportEvent(std::move(record)));
-      }) {
+      listener_(host_, [model = model_](DeviceRecordPtr record) { model->Queue(std::move(record)); }) {
   ui_->setupUi(this);
-  QTableWidget* list = ui_->reportList;
-  list->setColumnCount(static_cast<int>(kColumns.size()));
-  QStringList headings;
-  for (const ColumnSpec& column : kColumns) headings << Text(column.heading);
-  list->setHorizontalHeaderLabels(headings);
+  QTableView* list = ui_->reportList;
+  list->setModel(model_);
   list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
-    list->setColumnWidth(i, kColumns[static_cast<std::size_t>(i)].width);
+  // Every row is one line high, so the view never measures rows, however many there are.
+  list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  for (int i = 0; i < IpReportModel::kColumnCount; ++i) {
+    list->setColumnWidth(i, kColumnWidths[static_cast<std::size_t>(i)]);
   }
   ApplyDialogTexts(this, kDialogId);
+
+  reportTimer_.setInterval(kReportTick);
+  connect(&reportTimer_, &QTimer::timeout, this, &CDlgIPReport::OnReportTick);
+  reportTimer_.start();
 
   connect(ui_->setPortButton, &QPushButton::clicked, this, &CDlgIPReport::OnSetPort);
   connect(ui_->startButton, &QPushButton::clicked, this, &CDlgIPReport::OnStart);
@@ -87,14 +76,6 @@ CDlgIPReport::~CDlgIPReport() { listener_.StopAndWait(); }
 void CDlgIPReport::done(int result) {
   listener_.StopAndWait();
   QDialog::done(result);
-}
-
-bool CDlgIPReport::event(QEvent* event) {
-  if (static_cast<int>(event->type()) == WM_IP_REPORT) {
-    OnReport(std::move(static_cast<IpReportEvent*>(event)->record));
-    return true;
-  }
-  return QDialog::event(event);
 }
 
 void CDlgIPReport::OnSetPort() {
@@ -118,10 +99,7 @@ void CDlgIPReport::OnStop() {
   SetListeningButtons(false);
 }
 
-void CDlgIPReport::OnClear() {
-  table_.Clear();
-  ui_->reportList->setRowCount(0);
-}
+void CDlgIPReport::OnClear() { model_->Clear(); }
 
 void CDlgIPReport::OnExit() {
   listener_.StopAndWait();
@@ -135,25 +113,6 @@ void CDlgIPReport::SetListeningButtons(bool listening) {
   ui_->exitButton->setEnabled(true);
 }
 
-void CDlgIPReport::OnReport(DeviceRecordPtr record) {
-  const DeviceRecord& device = *record;
-  const IpReportTable::Counted counted = table_.Add(record);
-  const int row = static_cast<int>(counted.row);
-  QTableWidget* list = ui_->reportList;
-  if (!counted.isNew) {
-    list->item(row, kCountColumn)->setText(QString::number(table_.Rows()[counted.row].count));
-    return;
-  }
-  const std::array<QString, 6> texts{QString::number(row + 1),
-                                     QString::fromStdString(device.DisplayName),
-                                     QString::fromStdString(IpToText(device.CurrentIp)),
-                                     QString::fromStdString(device.MacText()),
-                                     QString::fromStdString(device.VersionText()),
-                                     QStringLiteral("1")};
-  list->insertRow(row);
-  for (int column = 0; column < static_cast<int>(texts.size()); ++column) {
-    list->setItem(row, column, new QTableWidgetItem(texts[static_cast<std::size_t>(column)]));
-  }
-}
+void CDlgIPReport::OnReportTick() { model_->TakeQueued(kReportsPerTick, kTickBudget); }
 
 }  // namespace tavrel

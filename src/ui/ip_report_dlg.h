@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QDialog>
-#include <QEvent>
+#include <QTimer>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "protocol/device_record.h"
 #include "tools/ip_report_listener.h"
 #include "tools/ip_report_table.h"
-#include "ui/window_events.h"
+#include "ui/ip_report_model.h"
 
 namespace Ui {
 class CDlgIPReport;
@@ -18,22 +19,22 @@ namespace tavrel {
 
 class FlowHost;
 
-// What the listening thread posts to the dialog for every report (WM_IP_REPORT).
-struct IpReportEvent : QEvent {
-  explicit IpReportEvent(DeviceRecordPtr r) : QEvent(static_cast<Type>(WM_IP_REPORT)), record(std::move(r)) {}
-  DeviceRecordPtr record;
-};
-
 // Plays the devices' IP report server: listens on the port of SysConfig.ini (ipReport/port)
 // and lists every device that reports, one row per sender address with its count. However the
 // dialog ends, the listening thread is stopped and waited for first, which takes at most one
-// receive wait of the listener.
+// receive wait of the listener. The listening thread queues its reports in the model, and the
+// dialog takes them into the list on a timer tick.
 class CDlgIPReport : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr int kDialogId = 145;
-  enum Column { kNumberColumn, kNameColumn, kAddressColumn, kMacColumn, kVersionColumn, kCountColumn };
+  // Often enough that a report shows without a noticeable delay.
+  static constexpr std::chrono::milliseconds kReportTick{50};
+  // One tick takes at most this many reports, and stops earlier once its budget has passed, so
+  // painting and the buttons get their turn between ticks even under a flood of senders.
+  static constexpr std::size_t kReportsPerTick = 10000;
+  static constexpr std::chrono::milliseconds kTickBudget{25};
 
   // Logs through the main window's host when the parent is the main window (or inside it).
   explicit CDlgIPReport(QWidget* parent = nullptr);
@@ -42,13 +43,12 @@ class CDlgIPReport : public QDialog {
 
   std::uint16_t ListeningPort() const { return port_; }
   bool Listening() const { return !listener_.Ended(); }
-  const IpReportTable& Reports() const { return table_; }
+  const IpReportTable& Reports() const { return model_->Table(); }
+  // The rows, and the queue the listening thread hands its reports to.
+  IpReportModel& Model() { return *model_; }
 
  public Q_SLOTS:
   void done(int result) override;
-
- protected:
-  bool event(QEvent* event) override;
 
  private:
   void OnSetPort();
@@ -56,12 +56,13 @@ class CDlgIPReport : public QDialog {
   void OnStop();
   void OnClear();
   void OnExit();
-  void OnReport(DeviceRecordPtr record);
+  void OnReportTick();
   void SetListeningButtons(bool listening);
 
   std::unique_ptr<Ui::CDlgIPReport> ui_;
   std::shared_ptr<FlowHost> host_;
-  IpReportTable table_;
+  IpReportModel* model_;  // a child of the dialog, so it outlives the listener below
+  QTimer reportTimer_;
   std::uint16_t port_;
   IpReportListener listener_;  // last: its thread is stopped before the rest goes away
 };

@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "app/flow_host.h"
 #include "base/ini_file.h"
@@ -25,8 +28,10 @@
 #include "support/find_child.h"
 #include "support/log_host.h"
 #include "support/temp_home.h"
+#include "tools/ip_report_listener.h"
 #include "tools/report_port.h"
 #include "ui/data_exchange.h"
+#include "ui/ip_report_model.h"
 #include "ui/port_edit_dlg.h"
 #include "ui/prompts.h"
 #include "ui/tavrel_dlg.h"
@@ -68,13 +73,13 @@ class IpReportDlgTest : public test::TempHome {
  protected:
   struct Controls {
     explicit Controls(const QDialog& d)
-        : list(test::Child<QTableWidget>(d, "reportList")),
+        : list(test::Child<QTableView>(d, "reportList")),
           setPort(test::Child<QPushButton>(d, "setPortButton")),
           start(test::Child<QPushButton>(d, "startButton")),
           stop(test::Child<QPushButton>(d, "stopButton")),
           clear(test::Child<QPushButton>(d, "clearButton")),
           exit(test::Child<QPushButton>(d, "exitButton")) {}
-    QTableWidget* list;
+    QTableView* list;
     QPushButton* setPort;
     QPushButton* start;
     QPushButton* stop;
@@ -102,20 +107,23 @@ class IpReportDlgTest : public test::TempHome {
 
   void Send(std::uint32_t from, const Bytes& datagram) const { UdpProbe(from).Send(kLocalHost, datagram, port_); }
 
+  // The texts of one row as the list shows them.
   static std::vector<std::string> RowTexts(const QDialog& dialog, int row) {
     std::vector<std::string> texts;
-    QTableWidget* list = Controls(dialog).list;
-    for (int column = 0; column < list->columnCount(); ++column) {
-      texts.push_back(list->item(row, column) ? list->item(row, column)->text().toStdString() : "<none>");
+    const QAbstractItemModel* rows = Controls(dialog).list->model();
+    for (int column = 0; column < rows->columnCount(); ++column) {
+      const QVariant text = rows->data(rows->index(row, column));
+      texts.push_back(text.isValid() ? text.toString().toStdString() : "<none>");
     }
     return texts;
   }
 
+  static int RowCount(const QDialog& dialog) { return Controls(dialog).list->model()->rowCount(); }
+
   static bool WaitForCell(const QDialog& dialog, int row, int column, const QString& text) {
-    QTableWidget* list = Controls(dialog).list;
+    const QAbstractItemModel* rows = Controls(dialog).list->model();
     return QTest::qWaitFor(
-        [&] { return list->rowCount() > row && list->item(row, column) && list->item(row, column)->text() == text; },
-        kArrivalMs);
+        [&] { return rows->rowCount() > row && rows->data(rows->index(row, column)).toString() == text; }, kArrivalMs);
   }
 
   static std::string Mac(std::uint8_t tail) {
@@ -142,9 +150,9 @@ TEST_F(IpReportDlgTest, OpensOnPort9999WithTheSixColumns) {
   const QStringList headings{QStringLiteral("序号"), QStringLiteral("模块"),  QStringLiteral("模块IP"),
                              QStringLiteral("MAC地址"), QStringLiteral("版本"), QStringLiteral("次数")};
   const int widths[] = {50, 100, 120, 130, 60, 50};
-  ASSERT_EQ(c.list->columnCount(), 6);
+  ASSERT_EQ(c.list->model()->columnCount(), 6);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(c.list->horizontalHeaderItem(i)->text(), headings[i]);
+    EXPECT_EQ(c.list->model()->headerData(i, Qt::Horizontal).toString(), headings[i]);
     EXPECT_EQ(c.list->columnWidth(i), widths[i]) << i;
   }
   EXPECT_EQ(c.list->selectionMode(), QAbstractItemView::SingleSelection);
@@ -179,7 +187,7 @@ TEST_F(IpReportDlgTest, SetPortIsStoredAndTheNextOpeningListensThere) {
   EXPECT_EQ(next.ListeningPort(), port_);
   QTest::mouseClick(Controls(next).start, Qt::LeftButton);
   Send(kSenderA, Report("KX-PORT", 0x0A));
-  EXPECT_TRUE(WaitForCell(next, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-PORT")));
+  EXPECT_TRUE(WaitForCell(next, 0, IpReportModel::kNameColumn, QStringLiteral("KX-PORT")));
 }
 
 TEST_F(IpReportDlgTest, CancelledPortDialogChangesNothing) {
@@ -228,13 +236,13 @@ TEST_F(IpReportDlgTest, ReportsAreMergedBySenderAndKeepTheFirstValues) {
   Send(kSenderA, Report("KX-A", 0xA1));
   Send(kSenderA, Report("KX-A", 0xA1));
   Send(kSenderA, Report("KX-RENAMED", 0xEE, "V9.9"));
-  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kCountColumn, QStringLiteral("3")));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kCountColumn, QStringLiteral("3")));
   Send(kSenderB, Report("KX-B", 0xB2));
-  ASSERT_TRUE(WaitForCell(*dialog, 1, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+  ASSERT_TRUE(WaitForCell(*dialog, 1, IpReportModel::kNameColumn, QStringLiteral("KX-B")));
 
   EXPECT_EQ(RowTexts(*dialog, 0), (std::vector<std::string>{"1", "KX-A", "127.59.1.2", Mac(0xA1), "V3.2", "3"}));
   EXPECT_EQ(RowTexts(*dialog, 1), (std::vector<std::string>{"2", "KX-B", "127.59.1.3", Mac(0xB2), "V3.2", "1"}));
-  EXPECT_EQ(Controls(*dialog).list->rowCount(), 2);
+  EXPECT_EQ(RowCount(*dialog), 2);
   EXPECT_EQ(dialog->Reports().Rows()[0].record->NameText(), "KX-A");
 }
 
@@ -247,24 +255,165 @@ TEST_F(IpReportDlgTest, DatagramsOtherThanReportsAreNotListed) {
   Send(kSenderC, wrongLength);
   Send(kSenderC, tooLong);
   Send(kSenderA, Report("KX-A", 0xA1));
-  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-A")));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kNameColumn, QStringLiteral("KX-A")));
   QTest::qWait(50);
-  EXPECT_EQ(Controls(*dialog).list->rowCount(), 1);
+  EXPECT_EQ(RowCount(*dialog), 1);
 }
 
 TEST_F(IpReportDlgTest, ClearWhileListeningStartsTheNumberingAgain) {
   auto dialog = Listening();
   Send(kSenderA, Report("KX-A", 0xA1));
   Send(kSenderB, Report("KX-B", 0xB2));
-  ASSERT_TRUE(WaitForCell(*dialog, 1, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+  ASSERT_TRUE(WaitForCell(*dialog, 1, IpReportModel::kNameColumn, QStringLiteral("KX-B")));
   QTest::mouseClick(Controls(*dialog).clear, Qt::LeftButton);
-  EXPECT_EQ(Controls(*dialog).list->rowCount(), 0);
+  EXPECT_EQ(RowCount(*dialog), 0);
   EXPECT_TRUE(dialog->Reports().Rows().empty());
   EXPECT_TRUE(dialog->Listening());
   Send(kSenderB, Report("KX-B", 0xB2));
-  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-B")));
+  ASSERT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kNameColumn, QStringLiteral("KX-B")));
   EXPECT_EQ(RowTexts(*dialog, 0)[0], "1");
   EXPECT_EQ(RowTexts(*dialog, 0)[5], "1");
+}
+
+// Collects what QAbstractItemModelTester finds wrong with a model while it is alive.
+class ModelChecks {
+ public:
+  explicit ModelChecks(QAbstractItemModel* model)
+      : previous_(qInstallMessageHandler(Collect)),
+        tester_(model, QAbstractItemModelTester::FailureReportingMode::Warning) {}
+  ~ModelChecks() { qInstallMessageHandler(previous_); }
+  ModelChecks(const ModelChecks&) = delete;
+  ModelChecks& operator=(const ModelChecks&) = delete;
+
+  static std::vector<std::string>& Found() {
+    static std::vector<std::string> found;
+    return found;
+  }
+
+ private:
+  static void Collect(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtDebugMsg && context.category != nullptr && std::string(context.category) == "qt.modeltest") {
+      Found().push_back(text.toStdString());
+    }
+  }
+
+  QtMessageHandler previous_;
+  QAbstractItemModelTester tester_;
+};
+
+// Reports queued from another thread, the way the listening thread hands them over.
+void QueueFromAnotherThread(IpReportModel& model, const std::vector<std::pair<std::uint32_t, Bytes>>& reports) {
+  std::thread listener([&] {
+    for (const auto& [sender, datagram] : reports) model.Queue(DecodeIpReport(sender, datagram));
+  });
+  listener.join();
+}
+
+TEST_F(IpReportDlgTest, QueuedReportsAreTakenInOnATickAppendedAndCountedInPlace) {
+  CDlgIPReport dialog(host_, nullptr);
+  dialog.show();
+  IpReportModel& model = dialog.Model();
+  ASSERT_EQ(Controls(dialog).list->model(), &model);
+  ModelChecks::Found().clear();
+  const ModelChecks checks(&model);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+  QueueFromAnotherThread(model, {{kSenderA, Report("KX-A", 0xA1)},
+                                 {kSenderB, Report("KX-B", 0xB2)},
+                                 {kSenderA, Report("KX-RENAMED", 0xEE, "V9.9")}});
+  EXPECT_EQ(RowCount(dialog), 0) << "rows come on the timer, not with the report";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount(dialog) == 2 && !model.HasQueued(); }, kArrivalMs));
+  EXPECT_EQ(RowTexts(dialog, 0), (std::vector<std::string>{"1", "KX-A", "127.59.1.2", Mac(0xA1), "V3.2", "2"}));
+  EXPECT_EQ(RowTexts(dialog, 1), (std::vector<std::string>{"2", "KX-B", "127.59.1.3", Mac(0xB2), "V3.2", "1"}));
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 0);
+  EXPECT_EQ(inserted[0][2].toInt(), 1);
+
+  // A known sender only changes its count cell; a new one is appended after the others.
+  changed.clear();
+  QueueFromAnotherThread(
+      model, {{kSenderB, Report("KX-B", 0xB2)}, {kSenderC, Report("KX-C", 0xC3)}, {kSenderB, Report("KX-B", 0xB2)}});
+  ASSERT_TRUE(WaitForCell(dialog, 2, IpReportModel::kNameColumn, QStringLiteral("KX-C")));
+  EXPECT_EQ(RowTexts(dialog, 1)[IpReportModel::kCountColumn], "3");
+  EXPECT_EQ(RowTexts(dialog, 2), (std::vector<std::string>{"3", "KX-C", "127.59.1.4", Mac(0xC3), "V3.2", "1"}));
+  ASSERT_EQ(inserted.size(), 2);
+  EXPECT_EQ(inserted[1][1].toInt(), 2);
+  EXPECT_EQ(inserted[1][2].toInt(), 2);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex(), model.index(1, IpReportModel::kCountColumn));
+  EXPECT_EQ(changed[0][1].toModelIndex(), model.index(1, IpReportModel::kCountColumn));
+  EXPECT_EQ(reset.size(), 0) << "the rows are never rebuilt for a report";
+  EXPECT_EQ(RowTexts(dialog, 0)[IpReportModel::kCountColumn], "2");
+
+  // Clear also drops what came before it and was not taken in yet.
+  QueueFromAnotherThread(model, {{kSenderA, Report("KX-A", 0xA1)}});
+  QTest::mouseClick(Controls(dialog).clear, Qt::LeftButton);
+  EXPECT_EQ(RowCount(dialog), 0);
+  EXPECT_FALSE(model.HasQueued());
+  EXPECT_TRUE(dialog.Reports().Rows().empty());
+  QueueFromAnotherThread(model, {{kSenderC, Report("KX-C", 0xC3)}});
+  ASSERT_TRUE(WaitForCell(dialog, 0, IpReportModel::kNameColumn, QStringLiteral("KX-C")));
+  EXPECT_EQ(RowTexts(dialog, 0)[IpReportModel::kNumberColumn], "1");
+  EXPECT_EQ(RowTexts(dialog, 0)[IpReportModel::kCountColumn], "1");
+  EXPECT_EQ(RowCount(dialog), 1);
+  EXPECT_EQ(ModelChecks::Found(), std::vector<std::string>{});
+}
+
+// 100,000 devices reporting at once: the window takes them in over many ticks and between them
+// keeps turning its event loop, so it paints and Stop is handled long before the last row.
+TEST_F(IpReportDlgTest, FloodOfDistinctSendersLeavesTheWindowAnswering) {
+  constexpr int kSenders = 100000;
+  constexpr std::uint32_t kFirstSender = 0x7F100000;  // 127.16.0.0; no datagram is sent
+  auto dialog = Listening();
+  IpReportModel& model = dialog->Model();
+  const Bytes datagram = Report("KX-MANY", 0x5A);
+  // All of them are waiting before the window's next tick.
+  std::thread listener([&] {
+    for (int i = 0; i < kSenders; ++i) {
+      model.Queue(DecodeIpReport(kFirstSender + static_cast<std::uint32_t>(i), datagram));
+    }
+  });
+  listener.join();
+
+  int turnsWhileFilling = 0;
+  int rowsAtStop = -1;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const int rows = RowCount(*dialog);
+    if (rows == 0 || rows == kSenders) return;
+    ++turnsWhileFilling;
+    if (rowsAtStop < 0) {
+      rowsAtStop = rows;
+      QTest::mouseClick(Controls(*dialog).stop, Qt::LeftButton);
+    }
+  });
+  probe.start();
+  const bool allTaken = QTest::qWaitFor([&] { return RowCount(*dialog) == kSenders && !model.HasQueued(); }, 60000);
+  probe.stop();
+  ASSERT_TRUE(allTaken) << RowCount(*dialog) << " rows";
+
+  EXPECT_GT(turnsWhileFilling, 1) << "one tick took in the whole flood";
+  EXPECT_GT(rowsAtStop, 0);
+  EXPECT_LT(rowsAtStop, kSenders) << "Stop waited for the whole flood";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->Listening(); }, 1000));
+  EXPECT_TRUE(Controls(*dialog).start->isEnabled());
+
+  EXPECT_EQ(RowTexts(*dialog, 0), (std::vector<std::string>{"1", "KX-MANY", "127.16.0.0", Mac(0x5A), "V3.2", "1"}));
+  constexpr int kMiddle = 54321;
+  EXPECT_EQ(RowTexts(*dialog, kMiddle)[IpReportModel::kNumberColumn], std::to_string(kMiddle + 1));
+  EXPECT_EQ(RowTexts(*dialog, kMiddle)[IpReportModel::kAddressColumn], IpToText(kFirstSender + kMiddle));
+  EXPECT_EQ(RowTexts(*dialog, kSenders - 1)[IpReportModel::kNumberColumn], "100000");
+  EXPECT_EQ(RowTexts(*dialog, kSenders - 1)[IpReportModel::kAddressColumn], "127.17.134.159");
+  EXPECT_EQ(dialog->Reports().Rows().size(), static_cast<std::size_t>(kSenders));
+
+  // The same sender again, however far down its row is, only counts.
+  QueueFromAnotherThread(model, {{kFirstSender + kMiddle, Report("KX-LATER", 0x01)}});
+  ASSERT_TRUE(WaitForCell(*dialog, kMiddle, IpReportModel::kCountColumn, QStringLiteral("2")));
+  EXPECT_EQ(RowTexts(*dialog, kMiddle)[IpReportModel::kNameColumn], "KX-MANY");
+  EXPECT_EQ(RowCount(*dialog), kSenders);
 }
 
 TEST_F(IpReportDlgTest, ButtonsFollowListeningAndStopping) {
@@ -288,7 +437,7 @@ TEST_F(IpReportDlgTest, ButtonsFollowListeningAndStopping) {
   EXPECT_TRUE(dialog->Listening());
   EXPECT_TRUE(Prompts::ShownMessages().empty());
   Send(kSenderA, Report("KX-AGAIN", 0xA1));
-  EXPECT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-AGAIN")));
+  EXPECT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kNameColumn, QStringLiteral("KX-AGAIN")));
 }
 
 TEST_F(IpReportDlgTest, ExitWhileListeningReturnsAfterTheExitLine) {
@@ -363,12 +512,12 @@ TEST_F(IpReportDlgTest, SimulatedDeviceReportingHereIsListedWithinItsInterval) {
   settings.reportServerPort = port_;
   settings.reportServerTime = 1;
   kxsim::TestBench bench(1, settings);
-  ASSERT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kNameColumn, QStringLiteral("KX-SIM-0")));
-  EXPECT_EQ(RowTexts(*dialog, 0)[CDlgIPReport::kAddressColumn], IpToText(bench.AddressOf(0)));
-  EXPECT_EQ(RowTexts(*dialog, 0)[CDlgIPReport::kVersionColumn], "V1.0");
+  ASSERT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kNameColumn, QStringLiteral("KX-SIM-0")));
+  EXPECT_EQ(RowTexts(*dialog, 0)[IpReportModel::kAddressColumn], IpToText(bench.AddressOf(0)));
+  EXPECT_EQ(RowTexts(*dialog, 0)[IpReportModel::kVersionColumn], "V1.0");
   // Its next report, a second later, only counts.
-  EXPECT_TRUE(WaitForCell(*dialog, 0, CDlgIPReport::kCountColumn, QStringLiteral("2")));
-  EXPECT_EQ(Controls(*dialog).list->rowCount(), 1);
+  EXPECT_TRUE(WaitForCell(*dialog, 0, IpReportModel::kCountColumn, QStringLiteral("2")));
+  EXPECT_EQ(RowCount(*dialog), 1);
 }
 
 TEST_F(IpReportDlgTest, InsideTheMainWindowTheLinesGoToItsLog) {

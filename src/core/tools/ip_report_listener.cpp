@@ -6,6 +6,7 @@
 
 #include "app/flow_host.h"
 #include "lang/language.h"
+#include "protocol/socket_layer.h"
 
 namespace tavrel {
 namespace {
@@ -79,12 +80,14 @@ void IpReportListener::Run() {
   while (!stop_) {
     std::uint32_t sender = 0;
     const int rc = socket_->Receive(sender, buffer.data(), buffer.size());
-    if (rc == TimeoutResult) continue;
+    // A datagram too long for a report is junk, not a failing socket: resting after each one
+    // would let a flood of them fill the receive queue and push real reports out of it.
+    if (rc == TimeoutResult || rc == net::MessageTooLongError()) continue;
     if (rc != 0) {
-      // Longer datagrams land here too (message too long): dropped like any error.
       Pause();
       continue;
     }
+    // Foreign datagrams cost no rest either; the loop looks at the stop flag between any two.
     if (IsIpReport(buffer)) onReport_(DecodeIpReport(sender, buffer));
   }
   socket_.reset();

@@ -29,7 +29,8 @@ bool IsIpReport(std::span<const std::uint8_t> datagram);
 DeviceRecordPtr DecodeIpReport(std::uint32_t sender, std::span<const std::uint8_t> datagram);
 
 // Plays the report server: a thread receives on one UDP port and hands every report, decoded
-// into a new record, to the handler (on that thread). It never sends anything.
+// into a new record, to the handler (on that thread). It never sends anything. Datagrams that
+// are not reports are dropped at once, so a flood of them cannot hold a real report back.
 class IpReportListener {
  public:
   using ReportHandler = std::function<void(DeviceRecordPtr)>;

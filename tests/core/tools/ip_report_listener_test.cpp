@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -134,6 +136,64 @@ TEST_F(IpReportListenerTest, OnlyReportLayoutsOfAtMost28BytesAreTaken) {
   const auto reports = WaitForReports(expected);
   EXPECT_EQ(reports[reports.size() - 4]->NameText(), "KX-28");
   EXPECT_EQ(reports[reports.size() - 2]->NameText(), "") << "a bare header decodes as zeros";
+}
+
+// Junk from two senders, one datagram after another, as a misbehaving host or an attack
+// sends it: 1,400-byte datagrams (too long, even those framed like a report) and 10-byte ones
+// that do not start FF 79 17. Runs until `count` datagrams are sent or `keepOn` is cleared.
+void Flood(std::uint16_t port, int count, const std::atomic<bool>& keepOn = std::atomic<bool>{true}) {
+  UdpProbe big(0x7F3A0201);    // 127.58.2.1
+  UdpProbe small(0x7F3A0202);  // 127.58.2.2
+  Bytes framedLong(1400, 0xA5);
+  framedLong[0] = 0xFF;
+  framedLong[1] = 0x79;
+  framedLong[2] = 0x17;
+  const Bytes plainLong(1400, 0x00);
+  const Bytes shortOnes[] = {
+      {0xFF, 0x79, 0x16, 0, 0, 0, 0, 0, 0, 0},
+      {0xFF, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0},
+      {0x00, 0x79, 0x17, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (int i = 0; i < count && keepOn; ++i) {
+    if (i % 2 == 0) {
+      big.Send(kxsim::test::kLocalHost, i % 4 == 0 ? framedLong : plainLong, port);
+    } else {
+      small.Send(kxsim::test::kLocalHost, shortOnes[(i / 2) % 3], port);
+    }
+  }
+}
+
+TEST_F(IpReportListenerTest, FloodOfJunkHidesNoReport) {
+  ASSERT_TRUE(listener_.Start(0));
+  const std::uint16_t port = listener_.BoundPort();
+  Flood(port, 200000);
+  // The kernel drops what a full receive queue cannot hold, whatever the listener does; a
+  // moment without junk lets a listener that keeps up empty it.
+  std::this_thread::sleep_for(milliseconds(100));
+  UdpProbe device(kSenderA);
+  device.Send(kxsim::test::kLocalHost, Report("KX-REAL"), port);
+
+  // A listener that rests after every long datagram would still be working through the queue.
+  const auto reports = WaitForReports(1, milliseconds(3000));
+  ASSERT_EQ(reports.size(), 1u) << "the report was lost behind the junk";
+  EXPECT_EQ(reports[0]->NameText(), "KX-REAL");
+  EXPECT_EQ(reports[0]->CurrentIp, kSenderA);
+  EXPECT_EQ(reports[0]->VersionText(), "V2.1");
+}
+
+TEST_F(IpReportListenerTest, StopIsSeenWhileJunkKeepsArriving) {
+  ASSERT_TRUE(listener_.Start(0));
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] { Flood(listener_.BoundPort(), std::numeric_limits<int>::max(), flooding); });
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto start = Clock::now();
+  listener_.StopAndWait();
+  const auto took = Clock::now() - start;
+  flooding = false;
+  flood.join();
+  EXPECT_LT(took, milliseconds(20 * IpReportListener::kReceiveTimeoutMs)) << "the flood starved the stop flag";
+  EXPECT_EQ(host_->Lines(), (std::vector<std::string>{kBeginLine, kExitLine}));
+  EXPECT_TRUE(WaitForReports(1, milliseconds(0)).empty());
 }
 
 TEST_F(IpReportListenerTest, StopIsSeenWithinOneReceiveWaitAndLogsTheExitLast) {
