@@ -55,6 +55,7 @@ CDlgIPReport::CDlgIPReport(std::shared_ptr<FlowHost> host, QWidget* parent)
   list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Every row is one line high, so the view never measures rows, however many there are.
   list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
   for (int i = 0; i < IpReportModel::kColumnCount; ++i) {
     list->setColumnWidth(i, kColumnWidths[static_cast<std::size_t>(i)]);
   }
