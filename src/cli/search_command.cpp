@@ -9,8 +9,10 @@
 #include "base/ipv4_text.h"
 #include "cli/cli_host.h"
 #include "cli/json_text.h"
+#include "cli/terminal_text.h"
 #include "lang/language.h"
 #include "search/local_addresses.h"
+#include "search/reply_slice.h"
 #include "search/search_range.h"
 #include "search/search_reply.h"
 #include "search/search_socket.h"
@@ -22,6 +24,10 @@ namespace {
 constexpr const char* kUsage = "usage: tavrel-cli search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n";
 constexpr int kDefaultWaitMs = 1500;
 
+// Far more than one probe's answers, yet short enough that a device flooding the socket slows
+// each following probe by no more than a millisecond.
+constexpr ReplySlice kBetweenProbes{64, std::chrono::milliseconds(1)};
+
 // A terminal has no event loop to take replies while the probes go out, so they are taken
 // between probes; otherwise a large network's replies would overflow the socket's buffer.
 class SearchHost : public CliHost {
@@ -29,7 +35,7 @@ class SearchHost : public CliHost {
   SearchHost(Streams io, SearchSocket& socket, SearchCollector& collector)
       : CliHost(io.err), socket_(socket), collector_(collector) {}
 
-  void PostProgress(int) override { collector_.Drain(socket_); }
+  void PostProgress(int) override { collector_.Drain(socket_, kBetweenProbes); }
 
  private:
   SearchSocket& socket_;
@@ -72,13 +78,6 @@ std::optional<int> ParseWait(std::string_view text) {
   return ms;
 }
 
-// Control characters in a name would break the tab-separated columns.
-std::string Column(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return text;
-}
 
 void PrintRecords(const std::vector<DeviceRecordPtr>& records, bool json, std::ostream& out) {
   if (json) {
@@ -89,8 +88,8 @@ void PrintRecords(const std::vector<DeviceRecordPtr>& records, bool json, std::o
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const DeviceRecord& record = *records[i];
-    out << i + 1 << '\t' << Column(record.DisplayName) << '\t' << IpToText(record.CurrentIp) << '\t' << record.MacText()
-        << '\t' << Column(record.VersionText()) << '\t' << int{record.PortCount} << '\n';
+    out << i + 1 << '\t' << TerminalText(record.DisplayName) << '\t' << IpToText(record.CurrentIp) << '\t' << record.MacText()
+        << '\t' << TerminalText(record.VersionText()) << '\t' << int{record.PortCount} << '\n';
   }
 }
 

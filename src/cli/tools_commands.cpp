@@ -57,13 +57,11 @@ std::optional<std::vector<int>> ParseComList(std::string_view text) {
   return numbers;
 }
 
-// Control characters in a name would break the tab-separated columns.
-std::string Column(const std::string& text) { return TerminalText(text); }
 
 // Number, name, address, MAC and version: the columns of the report dialog before its count.
 std::string RowText(std::size_t row, const DeviceRecord& record) {
-  return std::to_string(row + 1) + '\t' + Column(record.DisplayName) + '\t' + IpToText(record.CurrentIp) + '\t' +
-         record.MacText() + '\t' + Column(record.VersionText());
+  return std::to_string(row + 1) + '\t' + TerminalText(record.DisplayName) + '\t' + IpToText(record.CurrentIp) + '\t' +
+         record.MacText() + '\t' + TerminalText(record.VersionText());
 }
 
 std::string RowJson(const IpReportTable::Row& row) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <utility>
 
 #include "ui/window_events.h"
 
@@ -26,10 +27,32 @@ void GuiHost::PostLog(const std::string& line, int kind) {
   Post(new LogLineEvent(QString::fromStdString(line), kind));
 }
 
-void GuiHost::PostProgressRange(int low, int high) { Post(new ProgressEvent(low, high)); }
+void GuiHost::PostProgressRange(int low, int high) {
+  const std::lock_guard lock(progressMutex_);
+  // A new range starts the bar again at 0, so a position still waiting for the old one is moot.
+  progress_ = {true, low, high, 0};
+  AnnounceProgress();
+}
 
 void GuiHost::PostProgress(int position) {
-  if (position != 0) Post(new ProgressEvent(position));
+  if (position == 0) return;
+  const std::lock_guard lock(progressMutex_);
+  progress_.position = position;
+  AnnounceProgress();
+}
+
+void GuiHost::AnnounceProgress() {
+  if (progressAnnounced_) return;
+  if (Post(new QEvent(static_cast<QEvent::Type>(WM_PROGRESS)))) {
+    progressAnnounced_ = true;
+    ++progressEventsPosted_;
+  }
+}
+
+GuiHost::ProgressUpdate GuiHost::TakeProgress() {
+  const std::lock_guard lock(progressMutex_);
+  progressAnnounced_ = false;
+  return std::exchange(progress_, {});
 }
 
 void GuiHost::PostDeviceUpdate(std::shared_ptr<DeviceRecord> record) { Post(new DeviceUpdateEvent(std::move(record))); }

@@ -26,6 +26,9 @@ namespace {
 
 QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
 
+// The shortest time between two updates of the progress bar.
+constexpr std::chrono::milliseconds kProgressInterval{30};
+
 // Tab captions in page order: Base, Network, Serial, Operation, Extended.
 constexpr const char* kTabKeys[] = {"IDS_TAB_BASE", "IDS_TAB_NET", "IDS_TAB_COM", "IDS_TAB_OPER", "IDS_TAB_EXT"};
 
@@ -219,17 +222,9 @@ bool CTavrelDlg::event(QEvent* event) {
       OnLogLine(line->text, line->kind);
       return true;
     }
-    case WM_PROGRESS: {
-      const auto* progress = static_cast<ProgressEvent*>(event);
-      if (progress->isRange) {
-        ui_->progressBar->setRange(progress->low & 0xFFFF, progress->high & 0xFFFF);
-        ui_->progressBar->setValue(0);
-      } else {
-        ui_->progressBar->setValue(progress->position);
-      }
-      if (firmwarePackets_ != 0) ShowFirmwareProgress(*progress);
+    case WM_PROGRESS:
+      OnProgressPosted();
       return true;
-    }
     case WM_SEARCH_ENDED:
       OnSearchEnded();
       return true;
@@ -243,6 +238,34 @@ bool CTavrelDlg::event(QEvent* event) {
     }
     default:
       return QMainWindow::event(event);
+  }
+}
+
+void CTavrelDlg::OnProgressPosted() {
+  // A bar needs no more than a few dozen updates a second; what comes meanwhile waits in the host.
+  const auto due = progressShownAt_ + kProgressInterval;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < due) {
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), this,
+                       &CTavrelDlg::ShowPostedProgress);
+    return;
+  }
+  ShowPostedProgress();
+}
+
+void CTavrelDlg::ShowPostedProgress() {
+  progressShownAt_ = std::chrono::steady_clock::now();
+  const GuiHost::ProgressUpdate update = host_->TakeProgress();
+  if (update.hasRange) {
+    ui_->progressBar->setRange(update.low & 0xFFFF, update.high & 0xFFFF);
+    ui_->progressBar->setValue(0);
+  }
+  if (update.position != 0) ui_->progressBar->setValue(update.position);
+  if (firmwarePackets_ == 0 || (!update.hasRange && update.position == 0)) return;
+  if (update.position != 0) {
+    ShowFirmwareProgress(ProgressEvent(update.position));
+  } else {
+    ShowFirmwareProgress(ProgressEvent(update.low, update.high));
   }
 }
 

@@ -69,6 +69,8 @@ class CTavrelDlg : public QMainWindow {
   void SetReadStarter(ReadStarter starter) { readStarter_ = std::move(starter); }
   void SetWriteStarter(WriteStarter starter) { writeStarter_ = std::move(starter); }
   void SetLocalAddressSource(std::shared_ptr<LocalAddressSource> source);
+  // Tests hand in a search socket of their own, for example one whose probes go out slowly.
+  void SetSearchSocket(std::shared_ptr<SearchSocket> socket);
 
   void ApplyMainTexts();
   // Starts the search worker as the Search button does after its dialog's OK.
@@ -104,6 +106,9 @@ class CTavrelDlg : public QMainWindow {
   void OnCommand(int command);
   void OnSearchReply();
   void OnSearchEnded();
+  // Shows the progress the host holds, at once or when the bar's interval has passed.
+  void OnProgressPosted();
+  void ShowPostedProgress();
   void ExportCurrent();
   void ImportIntoCurrent();
   // Maintenance of the current device (tavrel_dlg_maintenance.cpp).
@@ -135,6 +140,7 @@ class CTavrelDlg : public QMainWindow {
   std::shared_ptr<LocalAddressSource> localAddresses_;
   std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
   QSocketNotifier* searchNotifier_ = nullptr;
+  std::chrono::steady_clock::time_point progressShownAt_{};  // the bar's last update
   std::uint32_t rangeStart_ = 0;
   std::uint32_t rangeEnd_ = 0;
   int broadcastAll_ = 0;

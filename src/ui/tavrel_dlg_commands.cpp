@@ -1,6 +1,7 @@
 // The main window's commands that open dialogs or start the search.
 #include <QCloseEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <thread>
 
 #include "base/text_format.h"
@@ -9,6 +10,7 @@
 #include "params/param_file.h"
 #include "ui/prompts.h"
 #include "search/local_addresses.h"
+#include "search/reply_slice.h"
 #include "search/search_range.h"
 #include "search/search_reply.h"
 #include "search/search_socket.h"
@@ -29,19 +31,32 @@ void CTavrelDlg::SetLocalAddressSource(std::shared_ptr<LocalAddressSource> sourc
 
 void CTavrelDlg::OpenSearchSocket() {
   localAddresses_ = std::make_shared<LocalAddressSource>(SystemAddresses());
-  searchSocket_ = std::make_shared<SearchSocket>();
+  SetSearchSocket(std::make_shared<SearchSocket>());
+}
+
+void CTavrelDlg::SetSearchSocket(std::shared_ptr<SearchSocket> socket) {
+  delete searchNotifier_;
+  searchNotifier_ = nullptr;
+  searchSocket_ = std::move(socket);
   if (!searchSocket_->IsOpen()) return;
   searchNotifier_ = new QSocketNotifier(static_cast<qintptr>(searchSocket_->NativeHandle()), QSocketNotifier::Read, this);
   connect(searchNotifier_, &QSocketNotifier::activated, this, &CTavrelDlg::OnSearchReply);
 }
 
 void CTavrelDlg::OnSearchReply() {
-  SearchReplyBuffer buffer{};
-  std::uint32_t sender = 0;
-  // One notification may stand for several datagrams: take all that wait.
-  while (searchSocket_->ReceiveReply(buffer, sender)) {
-    if (DeviceRecordPtr record = DecodeSearchReply(buffer, sender)) host_->PostDeviceUpdate(std::move(record));
-  }
+  // One notification may stand for several datagrams, or for an endless stream of them: a slice
+  // is taken per turn of the event loop, so painting and clicks get their turn in between.
+  const bool more =
+      TakeReplySlice(*searchSocket_, kReplySlice, [this](std::span<const std::uint8_t> datagram, std::uint32_t sender) {
+        if (DeviceRecordPtr record = DecodeSearchReply(datagram, sender)) host_->PostDeviceUpdate(std::move(record));
+      });
+  if (!more || searchNotifier_ == nullptr) return;
+  // The notifier rests until the next slice, so that a turn never takes two.
+  searchNotifier_->setEnabled(false);
+  QTimer::singleShot(0, searchNotifier_, [this] {
+    searchNotifier_->setEnabled(true);
+    OnSearchReply();
+  });
 }
 
 void CTavrelDlg::OnSearchClicked() {
@@ -56,6 +71,8 @@ void CTavrelDlg::StartSearch(std::uint32_t rangeStart, std::uint32_t rangeEnd, i
   broadcastAll_ = broadcastAll;
   host_->searchMode = 1;
   host_->ready = 0;
+  // At once, not at the next timer tick: a second click meanwhile would start a second search.
+  UpdateButtonStates();
   ui_->stopButton->setEnabled(true);
   ui_->addButton->setEnabled(false);
   const SearchParams params{rangeStart_, rangeEnd_, broadcastAll_};

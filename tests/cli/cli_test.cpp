@@ -191,6 +191,10 @@ TEST_F(CliTest, DeviceTextsReachTheTerminalEscaped) {
     EXPECT_NE(run.out.find("DevVersion: V\\x1B\\x07"), std::string::npos) << run.out;
   }
   EXPECT_NE(RunCli("read " + ip).out.find("Port1.ComNetSerhttp: srv\\x1B]0;x\\x07"), std::string::npos);
+  const CliRun search = RunCli("search --range " + ip + "-" + ip + " --wait 300");
+  ASSERT_EQ(search.exitCode, 0) << search.err;
+  EXPECT_NE(search.out.find("\talias\\x1B[5m\\x07\t"), std::string::npos) << search.out;
+  EXPECT_EQ(search.out.find('\x1b'), std::string::npos) << search.out;
 }
 
 TEST_F(CliTest, ManyParallelProbesAllSucceed) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "core/search/reply_flooder.h"
 #include "sim/test_bench.h"
 #include "support/cli_runner.h"
 #include "support/temp_home.h"
@@ -119,6 +121,22 @@ TEST_F(SearchCliTest, NoAnswerIsAnEmptyListAndSuccess) {
   EXPECT_EQ(text.out, "");
   SetLocalAddresses("");
   EXPECT_EQ(test::RunCli("search --all --wait 0").exitCode, 0);
+}
+
+// A device that answers with a flood must not keep the terminal past its wait, nor hide itself.
+TEST_F(SearchCliTest, FloodingDeviceIsListedAndTheSearchEndsAfterItsWait) {
+  using namespace std::chrono_literals;
+  test::ReplyFlooder flooder(6s);
+  ASSERT_TRUE(flooder.IsOpen());
+  const std::string address = IpToText(flooder.Address());
+  const auto before = std::chrono::steady_clock::now();
+  const test::CliRun run = test::RunCli("search --range " + address + "-" + address + " --wait 300");
+  const auto spent = std::chrono::steady_clock::now() - before;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_LT(spent, 3s) << "held by the flood";
+  EXPECT_TRUE(flooder.Started());
+  EXPECT_FALSE(flooder.Ended()) << "the flood must outlast the search to prove anything";
+  EXPECT_EQ(run.out, "1\tKX-FLOOD\t" + address + "\t00-1A-2B-3C-4D-5E\tV1.0\t1\n");
 }
 
 struct UsageCase {

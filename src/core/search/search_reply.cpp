@@ -25,20 +25,20 @@ bool SearchCollector::Take(std::span<const std::uint8_t> datagram, std::uint32_t
   return true;
 }
 
-void SearchCollector::Drain(SearchSocket& socket) {
-  SearchReplyBuffer buffer{};
-  std::uint32_t sender = 0;
-  while (socket.ReceiveReply(buffer, sender)) Take(buffer, sender);
+bool SearchCollector::Drain(SearchSocket& socket, const ReplySlice& slice) {
+  return TakeReplySlice(
+      socket, slice, [this](std::span<const std::uint8_t> datagram, std::uint32_t sender) { Take(datagram, sender); });
 }
 
 void SearchCollector::CollectUntil(SearchSocket& socket, std::chrono::steady_clock::time_point deadline) {
-  SearchReplyBuffer buffer{};
-  std::uint32_t sender = 0;
   if (!socket.IsOpen()) return;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    if (socket.WaitReadable(left) && socket.ReceiveReply(buffer, sender)) Take(buffer, sender);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (!socket.WaitReadable(left)) continue;
+    // The slice ends at the deadline too, so the loop looks at the clock again by then.
+    Drain(socket, {kReplySlice.datagrams, std::min(kReplySlice.time, deadline - std::chrono::steady_clock::now())});
   }
   Drain(socket);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "search/reply_slice.h"
 #include "search/search_socket.h"
 
 namespace tavrel {
@@ -22,9 +23,11 @@ class SearchCollector {
  public:
   // Returns true when the datagram was accepted (new address or refreshed name).
   bool Take(std::span<const std::uint8_t> datagram, std::uint32_t sender);
-  // Takes every datagram already waiting, without blocking.
-  void Drain(SearchSocket& socket);
-  // Takes datagrams as they arrive until `deadline`.
+  // Takes the datagrams already waiting, without blocking, at most one slice of them; true when
+  // the slice ran out, so that more may be waiting.
+  bool Drain(SearchSocket& socket, const ReplySlice& slice = kReplySlice);
+  // Takes datagrams as they arrive until `deadline`, then one slice of those still waiting: a
+  // sender that never pauses holds it no longer than that.
   void CollectUntil(SearchSocket& socket, std::chrono::steady_clock::time_point deadline);
 
   // The records by CurrentIp, ascending as unsigned numbers.

@@ -37,20 +37,21 @@ int SearchSocket::SendProbe(std::uint32_t address) {
   return net::SendDatagram(socket_, address, kDevicePort, probe.data(), probe.size());
 }
 
-bool SearchSocket::ReceiveReply(SearchReplyBuffer& buffer, std::uint32_t& sender) {
+SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uint32_t& sender) {
   buffer.fill(0);
-  if (socket_ == net::kInvalidSocket) return false;
+  if (socket_ == net::kInvalidSocket) return Received::Failed;
   std::size_t length = 0;
   std::uint16_t senderPort = 0;
   bool wouldBlock = false;
   std::uint32_t from = 0;
-  if (net::ReadDatagram(socket_, buffer.data(), buffer.size(), length, from, senderPort, wouldBlock) != 0) return false;
-  if (length > buffer.size()) {
+  const int error = net::ReadDatagram(socket_, buffer.data(), buffer.size(), length, from, senderPort, wouldBlock);
+  if (error == net::MessageTooLongError() || (error == 0 && length > buffer.size())) {
     buffer.fill(0);
-    return false;
+    return Received::Dropped;
   }
+  if (error != 0) return wouldBlock ? Received::Nothing : Received::Failed;
   sender = from;
-  return true;
+  return Received::Reply;
 }
 
 bool SearchSocket::WaitReadable(std::chrono::milliseconds timeout) const {

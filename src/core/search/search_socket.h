@@ -30,11 +30,21 @@ class SearchSocket {
   // Virtual so that a test can watch the probing order without a network.
   virtual int SendProbe(std::uint32_t address);
 
+  enum class Received {
+    Reply,    // a datagram is in the buffer
+    Dropped,  // one longer than the buffer was taken off the socket and thrown away
+    Nothing,  // none is waiting
+    Failed,   // any other receive error
+  };
+
   // Takes one waiting datagram, without blocking, into `buffer` (zeroed first) and its sender
-  // (host order). False when none is waiting, on a receive error, and for a datagram longer
-  // than the buffer, which Winsock reports as an error: both platforms then list the same
-  // devices.
-  bool ReceiveReply(SearchReplyBuffer& buffer, std::uint32_t& sender);
+  // (host order). A datagram longer than the buffer, which Winsock reports as an error, is
+  // dropped on both platforms, so both list the same devices.
+  Received Receive(SearchReplyBuffer& buffer, std::uint32_t& sender);
+  // Receive, reduced to whether a datagram is in the buffer.
+  bool ReceiveReply(SearchReplyBuffer& buffer, std::uint32_t& sender) {
+    return Receive(buffer, sender) == Received::Reply;
+  }
 
   // Blocks until a datagram waits or `timeout` has passed; true when one waits.
   bool WaitReadable(std::chrono::milliseconds timeout) const;

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "core/search/reply_flooder.h"
+#include "search/reply_slice.h"
 
 namespace tavrel {
 namespace {
@@ -90,6 +94,84 @@ TEST_F(SearchSocketTest, HoldsThreeSweepsOfRepliesThatNobodyTakesYet) {
   int taken = 0;
   while (socket_.WaitReadable(200ms) && socket_.ReceiveReply(buffer, sender)) ++taken;
   EXPECT_EQ(taken, kReplies);
+}
+
+// The datagrams a slice handed on, by their first byte.
+struct Taken {
+  std::vector<std::uint8_t> firstBytes;
+  ReplyTaker Taker() {
+    return [this](std::span<const std::uint8_t> datagram, std::uint32_t) { firstBytes.push_back(datagram[0]); };
+  }
+};
+
+struct SliceCase {
+  const char* name;
+  int waiting;
+  int sliceDatagrams;
+  int taken;
+  bool more;
+};
+
+class ReplySliceTest : public SearchSocketTest, public ::testing::WithParamInterface<SliceCase> {};
+
+TEST_P(ReplySliceTest, TakesWhatWaitsUpToItsBoundAndLeavesTheRest) {
+  const SliceCase& row = GetParam();
+  for (int i = 0; i < row.waiting; ++i) Send({static_cast<std::uint8_t>(i), 0x79, 23, 'K', 'X'});
+  if (row.waiting > 0) {
+    ASSERT_TRUE(socket_.WaitReadable(2s));
+  }
+  // All must be queued before the slice looks, or it would stop early at an empty socket.
+  std::this_thread::sleep_for(50ms);
+  Taken first;
+  EXPECT_EQ(TakeReplySlice(socket_, {row.sliceDatagrams, 10s}, first.Taker()), row.more);
+  ASSERT_EQ(first.firstBytes.size(), static_cast<std::size_t>(row.taken));
+  for (int i = 0; i < row.taken; ++i) EXPECT_EQ(first.firstBytes[static_cast<std::size_t>(i)], i);
+  Taken rest;
+  EXPECT_FALSE(TakeReplySlice(socket_, kReplySlice, rest.Taker()));
+  EXPECT_EQ(rest.firstBytes.size(), static_cast<std::size_t>(row.waiting - row.taken));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplySliceTest,
+                         ::testing::Values(SliceCase{"NothingWaits", 0, 256, 0, false},
+                                           SliceCase{"FewRepliesAllInOneSlice", 3, 256, 3, false},
+                                           SliceCase{"BurstLongerThanTheSlice", 10, 4, 4, true}),
+                         [](const ::testing::TestParamInfo<SliceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SearchSocketTest, OverlongDatagramIsDroppedWithoutEndingTheSlice) {
+  Send({1, 0x79});
+  Send(std::vector<std::uint8_t>(513, 2));
+  Send({3, 0x79});
+  ASSERT_TRUE(socket_.WaitReadable(2s));
+  std::this_thread::sleep_for(50ms);  // all three queued, as above
+  Taken taken;
+  EXPECT_FALSE(TakeReplySlice(socket_, kReplySlice, taken.Taker()));
+  EXPECT_EQ(taken.firstBytes, (std::vector<std::uint8_t>{1, 3}));
+
+  Send(std::vector<std::uint8_t>(600, 4));
+  ASSERT_TRUE(socket_.WaitReadable(2s));
+  SearchReplyBuffer buffer{};
+  std::uint32_t sender = 0;
+  EXPECT_EQ(socket_.Receive(buffer, sender), SearchSocket::Received::Dropped);
+  EXPECT_EQ(socket_.Receive(buffer, sender), SearchSocket::Received::Nothing);
+}
+
+TEST_F(SearchSocketTest, SliceEndsOnItsTimeWhileAFloodGoesOn) {
+  test::ReplyFlooder flooder(4s);
+  ASSERT_TRUE(flooder.IsOpen());
+  socket_.SendProbe(flooder.Address());
+  ASSERT_TRUE(socket_.WaitReadable(2s));
+  // Slower than the sender, as decoding a record is, so the socket never runs empty.
+  int taken = 0;
+  const auto slowTaker = [&taken](std::span<const std::uint8_t>, std::uint32_t) {
+    ++taken;
+    std::this_thread::sleep_for(200us);
+  };
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(TakeReplySlice(socket_, {1'000'000'000, 20ms}, slowTaker));
+  const auto spent = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(spent, 1s) << "the slice ran on while replies kept coming";
+  EXPECT_GT(taken, 1);
+  EXPECT_FALSE(flooder.Ended());
 }
 
 }  // namespace

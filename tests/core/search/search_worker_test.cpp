@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "core/search/reply_flooder.h"
 #include "search/search_reply.h"
 #include "sim/test_bench.h"
 #include "support/temp_home.h"
@@ -255,6 +256,28 @@ TEST_F(CollectorTrafficTest, RepliesAreTakenWhileTheWorkerStillProbes) {
     EXPECT_EQ(collector.Records()[static_cast<std::size_t>(i)]->DisplayName, "KX-SIM-" + std::to_string(i));
   }
   EXPECT_EQ(events.back(), "ended");
+}
+
+TEST_F(CollectorTrafficTest, FloodingDeviceCannotHoldTheCollectorPastItsDeadline) {
+  test::ReplyFlooder flooder(5s);
+  ASSERT_TRUE(flooder.IsOpen());
+  SearchSocket socket;
+  ASSERT_TRUE(socket.IsOpen());
+  SearchCollector collector;
+  Events events;
+  RecordingHost host(events);
+  RunSearchWorker({flooder.Address(), flooder.Address(), 0}, socket, FixedAddresses({}), host);
+  const auto before = std::chrono::steady_clock::now();
+  collector.CollectUntil(socket, before + 300ms);
+  const auto spent = std::chrono::steady_clock::now() - before;
+
+  EXPECT_GE(spent, 300ms);
+  EXPECT_LT(spent, 3s) << "held by the flood";
+  EXPECT_TRUE(flooder.Started());
+  EXPECT_FALSE(flooder.Ended()) << "the flood must outlast the collection to prove anything";
+  ASSERT_EQ(collector.Records().size(), 1u);
+  EXPECT_EQ(collector.Records()[0]->CurrentIp, flooder.Address());
+  EXPECT_EQ(collector.Records()[0]->DisplayName, "KX-FLOOD");
 }
 
 }  // namespace
