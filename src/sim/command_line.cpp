@@ -32,6 +32,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
       options.help = true;
     } else if (name == "--log") {
       options.log = true;
+    } else if (name == "--allow-namespace-address") {
+      options.allowNamespaceAddress = true;
     } else if (name == "--devices") {
       if (!takeValue()) return false;
       options.devicesFile = value;
@@ -51,10 +53,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
         error = "--first needs an IPv4 address, not \"" + value + "\"";
         return false;
       }
-      if (!wire::IsLoopback(options.first)) {
-        error = value + " is not a 127.x address; simulated devices live on the loopback network only";
-        return false;
-      }
       hasFirst = true;
     } else {
       error = "unknown argument " + args[i];
@@ -62,6 +60,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
     }
   }
   if (options.help) return true;
+  if (hasFirst && !options.allowNamespaceAddress && !wire::IsLoopback(options.first)) {
+    error = net::AddressText(options.first) +
+            " is not a 127.x address; simulated devices live on the loopback network only, unless"
+            " --allow-namespace-address is given in a network namespace of kxsim's own";
+    return false;
+  }
   if (options.devicesFile.empty() == (options.count == 0)) {
     error = "give either --devices FILE or --count N";
     return false;
@@ -74,8 +78,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& options, st
 }
 
 std::string UsageText() {
-  return "Usage: kxsim --devices FILE [--log] [--firmware-dir DIR]\n"
-         "       kxsim --count N [--first 127.0.0.2] [--log] [--firmware-dir DIR]\n"
+  return "Usage: kxsim --devices FILE [--log] [--firmware-dir DIR] [--allow-namespace-address]\n"
+         "       kxsim --count N [--first 127.0.0.2] [--log] [--firmware-dir DIR] [--allow-namespace-address]\n"
          "\n"
          "Simulates KX device servers, each on its own 127.x address and UDP port 64444.\n"
          "\n"
@@ -88,6 +92,11 @@ std::string UsageText() {
          "  --first ADDRESS     address of the first generated device (default 127.0.0.2)\n"
          "  --log               log every request (address, code, bytes in hex) to stderr\n"
          "  --firmware-dir DIR  write each received firmware image to DIR/<address>-<n>.bin\n"
+         "  --allow-namespace-address\n"
+         "                      let devices have addresses outside 127.0.0.0/8; granted only in a\n"
+         "                      network namespace of kxsim's own (not process 1's, or, when that\n"
+         "                      cannot be read, one with only loopback and veth interfaces and no\n"
+         "                      default route), refused with exit code 2 elsewhere\n"
          "  --help              show this text\n"
          "\n"
          "Stops on Ctrl-C or SIGTERM.\n";

@@ -50,7 +50,7 @@ bool ParseMac(const std::string& text, std::array<std::uint8_t, 6>& mac) {
 }
 
 // Turns the key/value pairs of one device into its configuration; the first occurrence of a key counts.
-bool MakeDevice(const Entries& entries, std::size_t index, DeviceConfig& device, std::string& error) {
+bool MakeDevice(const Entries& entries, std::size_t index, bool anyAddress, DeviceConfig& device, std::string& error) {
   const std::string where = "device " + std::to_string(index + 1) + ": ";
   device = DeviceConfig{};
   DeviceSettings& s = device.settings;
@@ -139,7 +139,7 @@ bool MakeDevice(const Entries& entries, std::size_t index, DeviceConfig& device,
     error = where + "no address";
     return false;
   }
-  if (!wire::IsLoopback(device.address)) {
+  if (!anyAddress && !wire::IsLoopback(device.address)) {
     error = where + net::AddressText(device.address) + " is not a 127.x address";
     return false;
   }
@@ -188,7 +188,7 @@ bool IsJson(std::string_view text) {
 
 }  // namespace
 
-bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, std::string& error) {
+bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, std::string& error, bool anyAddress) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<Entries> entries;
   if (IsJson(text)) {
@@ -202,34 +202,39 @@ bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, 
   }
   std::vector<DeviceConfig> parsed(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!MakeDevice(entries[i], i, parsed[i], error)) return false;
+    if (!MakeDevice(entries[i], i, anyAddress, parsed[i], error)) return false;
   }
   devices = std::move(parsed);
   return true;
 }
 
-bool LoadDeviceFile(const std::string& path, std::vector<DeviceConfig>& devices, std::string& error) {
+bool LoadDeviceFile(const std::string& path, std::vector<DeviceConfig>& devices, std::string& error, bool anyAddress) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!ParseDeviceText(text, devices, error)) {
+  if (!ParseDeviceText(text, devices, error, anyAddress)) {
     error = path + ": " + error;
     return false;
   }
   return true;
 }
 
-bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& devices, std::string& error) {
+bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& devices, std::string& error,
+                     bool anyAddress) {
   if (count < 1 || count > kMaxGeneratedDevices) {
     error = "the device count must be 1.." + std::to_string(kMaxGeneratedDevices);
     return false;
   }
   const std::uint32_t last = first + static_cast<std::uint32_t>(count - 1);
-  if (!wire::IsLoopback(first) || !wire::IsLoopback(last) || last < first) {
+  if (!anyAddress && (!wire::IsLoopback(first) || !wire::IsLoopback(last) || last < first)) {
     error = "the devices would not all be at 127.x addresses";
+    return false;
+  }
+  if (last < first) {
+    error = "the devices' addresses would run past 255.255.255.255";
     return false;
   }
   devices.clear();

@@ -15,15 +15,19 @@ namespace kxsim {
 // devIpMask, devIpGate, dnsServer1, dnsServer2, resEnable, reportServerIp, reportServerPort,
 // reportServerTime, extGroups (a number of groups in use), firmwareAnyOrder (0 or 1). A device without a name is called
 // "KX-SIM-<i>" after its position; one without a MAC gets one made from its address.
-// False, with the reason in `error`, for any unknown key, bad value or non-loopback address.
-bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, std::string& error);
-bool LoadDeviceFile(const std::string& path, std::vector<DeviceConfig>& devices, std::string& error);
+// False, with the reason in `error`, for any unknown key, bad value or (unless `anyAddress`)
+// non-loopback address.
+bool ParseDeviceText(std::string_view text, std::vector<DeviceConfig>& devices, std::string& error,
+                     bool anyAddress = false);
+bool LoadDeviceFile(const std::string& path, std::vector<DeviceConfig>& devices, std::string& error,
+                    bool anyAddress = false);
 
 // The unlock password of generated devices, the one the demo's devices have too.
 inline constexpr const char* kGeneratedPassword = "88888";
 
 // `count` devices at first, first + 1, ... named "KX-SIM-<i>", each with kGeneratedPassword;
-// false when an address would leave 127.0.0.0/8.
-bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& devices, std::string& error);
+// false when an address would leave 127.0.0.0/8 (unless `anyAddress`) or pass 255.255.255.255.
+bool GenerateDevices(int count, std::uint32_t first, std::vector<DeviceConfig>& devices, std::string& error,
+                     bool anyAddress = false);
 
 }  // namespace kxsim

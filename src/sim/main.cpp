@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "sim/device_file.h"
 #include "sim/sim_socket.h"
 #include "sim/simulator.h"
+#include "sim/wire.h"
 
 namespace {
 
@@ -33,15 +35,30 @@ int main(int argc, char** argv) {
   }
 
   std::vector<kxsim::DeviceConfig> devices;
+  const bool anyAddress = options.allowNamespaceAddress;
   const bool described = options.devicesFile.empty()
-                             ? kxsim::GenerateDevices(options.count, options.first, devices, error)
-                             : kxsim::LoadDeviceFile(options.devicesFile, devices, error);
+                             ? kxsim::GenerateDevices(options.count, options.first, devices, error, anyAddress)
+                             : kxsim::LoadDeviceFile(options.devicesFile, devices, error, anyAddress);
   if (!described) {
     std::cerr << "kxsim: " << error << "\n";
     return 2;
   }
 
   kxsim::Simulator simulator;
+  const auto offLoopback = std::find_if(devices.begin(), devices.end(), [](const kxsim::DeviceConfig& device) {
+    return !kxsim::wire::IsLoopback(device.address);
+  });
+  if (offLoopback != devices.end()) {
+    // Anywhere but in a namespace of its own, such a device could answer on a real network.
+    const std::string refusal = kxsim::net::WhyNotOwnNamespace(kxsim::net::ReadNamespaceView());
+    if (!refusal.empty()) {
+      std::cerr << "kxsim: " << kxsim::net::AddressText(offLoopback->address)
+                << " is not a 127.x address, and --allow-namespace-address is refused here: " << refusal
+                << "; outside a network namespace of its own kxsim serves 127.x addresses only\n";
+      return 2;
+    }
+    simulator.AllowAnyAddress(true);
+  }
   if (options.log) simulator.SetLog(&std::cerr);
   if (!options.firmwareDir.empty()) {
     std::error_code ec;

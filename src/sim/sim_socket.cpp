@@ -2,8 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +17,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace kxsim::net {
 
@@ -23,6 +31,56 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
   sa.sin_addr.s_addr = htonl(address);
   sa.sin_port = htons(port);
   return sa;
+}
+
+std::string LinkTarget(const char* path) {
+  std::array<char, 256> target{};
+  const ssize_t n = ::readlink(path, target.data(), target.size() - 1);
+  return n > 0 ? std::string(target.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+// The driver name tells a veth end apart; it is asked through a socket, which answers for this
+// process's namespace, unlike /sys/class/net, which shows the namespace that mounted it.
+bool IsVeth(int probe, const std::string& name) {
+  ethtool_drvinfo info{};
+  info.cmd = ETHTOOL_GDRVINFO;
+  ifreq request{};
+  name.copy(request.ifr_name, IFNAMSIZ - 1);
+  request.ifr_data = reinterpret_cast<char*>(&info);
+  return ::ioctl(probe, SIOCETHTOOL, &request) == 0 && std::strcmp(info.driver, "veth") == 0;
+}
+
+std::vector<NetInterface> Interfaces() {
+  std::vector<NetInterface> interfaces;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return interfaces;
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    const std::string name = entry->ifa_name;
+    const bool known =
+        std::any_of(interfaces.begin(), interfaces.end(), [&](const NetInterface& seen) { return seen.name == name; });
+    if (known) continue;
+    interfaces.push_back({name, (entry->ifa_flags & IFF_LOOPBACK) != 0, probe >= 0 && IsVeth(probe, name)});
+  }
+  if (probe >= 0) ::close(probe);
+  ::freeifaddrs(list);
+  return interfaces;
+}
+
+// The interface of a default route in /proc/net/route text, empty when there is none.
+std::string DefaultRouteInterface(const std::string& routes) {
+  std::istringstream lines(routes);
+  std::string line;
+  std::getline(lines, line);  // the column names
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string name, destination, gateway, flags, references, use, metric, mask;
+    if (fields >> name >> destination >> gateway >> flags >> references >> use >> metric >> mask &&
+        destination == "00000000" && mask == "00000000") {
+      return name;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -111,6 +169,34 @@ void Waker::Drain() {
   std::uint16_t port = 0;
   while (socket_ != kNoSocket && ReceiveFrom(socket_, buffer, address, port)) {
   }
+}
+
+NamespaceView ReadNamespaceView() {
+  NamespaceView view;
+  view.ownNamespace = LinkTarget("/proc/self/ns/net");
+  view.firstNamespace = LinkTarget("/proc/1/ns/net");
+  view.interfaces = Interfaces();
+  std::ifstream routes("/proc/net/route");
+  view.routes.assign(std::istreambuf_iterator<char>(routes), std::istreambuf_iterator<char>());
+  return view;
+}
+
+std::string WhyNotOwnNamespace(const NamespaceView& view) {
+  if (!view.ownNamespace.empty() && !view.firstNamespace.empty()) {
+    return view.ownNamespace == view.firstNamespace
+               ? "this is process 1's network namespace (" + view.ownNamespace + ")"
+               : std::string();
+  }
+  // Without both lists nothing shows the way out is closed.
+  if (view.interfaces.empty()) return "the network interfaces cannot be listed";
+  if (view.routes.empty()) return "/proc/net/route cannot be read";
+  for (const NetInterface& interface : view.interfaces) {
+    if (!interface.loopback && !interface.veth) return "interface " + interface.name + " is neither loopback nor veth";
+  }
+  if (const std::string out = DefaultRouteInterface(view.routes); !out.empty()) {
+    return "a default route leads out through " + out;
+  }
+  return {};
 }
 
 std::string AddressText(std::uint32_t address) {

@@ -48,6 +48,27 @@ class Waker {
   std::uint16_t port_ = 0;
 };
 
+// One network interface as this process's network namespace shows it.
+struct NetInterface {
+  std::string name;
+  bool loopback = false;
+  bool veth = false;  // one end of a virtual Ethernet pair
+};
+
+// What tells a network namespace of this process's own from the machine's real network.
+struct NamespaceView {
+  std::string ownNamespace;    // link target of /proc/self/ns/net, empty when unreadable
+  std::string firstNamespace;  // the same for process 1, empty when unreadable
+  std::vector<NetInterface> interfaces;
+  std::string routes;  // the text of /proc/net/route
+};
+
+NamespaceView ReadNamespaceView();
+
+// Empty when `view` is of a network namespace apart from process 1's or, when that cannot be
+// told, of one with only loopback and veth interfaces and no default route; otherwise why not.
+std::string WhyNotOwnNamespace(const NamespaceView& view);
+
 std::string AddressText(std::uint32_t address);
 // Dotted text to an address; false when the text is not four numbers 0..255.
 bool ParseAddress(const std::string& text, std::uint32_t& address);

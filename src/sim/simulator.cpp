@@ -160,11 +160,18 @@ void Simulator::SetFirmwareDir(const std::string& dir) {
   firmwareDir_ = dir;
 }
 
+void Simulator::AllowAnyAddress(bool allow) {
+  std::lock_guard lock(mutex_);
+  anyAddress_ = allow;
+}
+
 Device* Simulator::AddDevice(const DeviceConfig& config) {
-  if (!wire::IsLoopback(config.address)) {
+  {
     std::lock_guard lock(mutex_);
-    lastError_ = net::AddressText(config.address) + " is not a 127.x address";
-    return nullptr;
+    if (!anyAddress_ && !wire::IsLoopback(config.address)) {
+      lastError_ = net::AddressText(config.address) + " is not a 127.x address";
+      return nullptr;
+    }
   }
   std::string error;
   net::SocketHandle socket = net::OpenUdp(config.address, wire::kCommandPort, error);

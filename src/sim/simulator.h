@@ -97,8 +97,12 @@ class Simulator {
   // When set, each completed firmware update writes its image to DIR/<address>-<n>.bin.
   void SetFirmwareDir(const std::string& dir);
 
+  // Lets later devices live outside 127.0.0.0/8; only for a network namespace of the caller's
+  // own, where no datagram can reach a real network.
+  void AllowAnyAddress(bool allow);
+
   // Binds config.address:64444. Returns nullptr, with the reason in LastError(), when the
-  // address is not a 127.x address or cannot be bound.
+  // address is not a 127.x address (unless AllowAnyAddress) or cannot be bound.
   Device* AddDevice(const DeviceConfig& config);
   std::string LastError() const;
 
@@ -135,10 +139,11 @@ class Simulator {
   void LogRequest(std::uint32_t address, const std::vector<std::uint8_t>& request);
   void Log(const std::string& line);
 
-  mutable std::mutex mutex_;  // devices_, lastError_, firmwareDir_
+  mutable std::mutex mutex_;  // devices_, lastError_, firmwareDir_, anyAddress_
   std::vector<std::unique_ptr<Device>> devices_;
   std::string lastError_;
   std::string firmwareDir_;
+  bool anyAddress_ = false;
 
   std::mutex logMutex_;
   std::ostream* log_ = nullptr;

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <random>
 
+#include "sim/command_line.h"
+#include "sim/device_file.h"
+#include "sim/sim_socket.h"
 #include "sim/udp_probe.h"
 
 extern char** environ;
@@ -160,6 +163,109 @@ TEST(KxsimProcess, HelpPrintsUsage) {
   KxsimProcess kxsim({"--help"});
   EXPECT_EQ(kxsim.Finish(), 0);
   EXPECT_NE(kxsim.out.find("Usage: kxsim --devices FILE"), std::string::npos) << kxsim.out;
+}
+
+constexpr const char* kRouteHeader =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* kPairRoute = "vethA\t004DE70A\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+constexpr const char* kDefaultRoute = "vethA\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+
+TEST(NamespaceCheck, TellsANamespaceOfItsOwnFromTheMachinesNetwork) {
+  const net::NetInterface lo{"lo", true, false};
+  const net::NetInterface veth{"vethA", false, true};
+  const net::NetInterface eth{"eth0", false, false};
+  const std::string pairOnly = std::string(kRouteHeader) + kPairRoute;
+  const std::string withDefault = pairOnly + kDefaultRoute;
+  const struct {
+    const char* name;
+    net::NamespaceView view;
+    const char* refusal;  // part of the reason; empty: accepted
+  } rows[] = {
+      // Process 1's namespace, when it can be read, decides alone.
+      {"apart from process 1", {"net:[4026532172]", "net:[4026531833]", {lo, eth}, withDefault}, ""},
+      {"process 1's own", {"net:[4026531833]", "net:[4026531833]", {lo}, pairOnly}, "process 1's network namespace"},
+      // Otherwise what the namespace holds does.
+      {"only loopback and veth", {"net:[4026532172]", "", {lo, veth}, pairOnly}, ""},
+      {"nothing but loopback", {"", "", {lo}, kRouteHeader}, ""},
+      {"a real interface", {"net:[4026532172]", "", {lo, veth, eth}, pairOnly}, "interface eth0 is neither"},
+      {"a default route", {"", "net:[4026531833]", {lo, veth}, withDefault}, "default route leads out through vethA"},
+      {"no interface list", {"", "", {}, pairOnly}, "cannot be listed"},
+      {"no route table", {"", "", {lo, veth}, ""}, "/proc/net/route cannot be read"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string refusal = net::WhyNotOwnNamespace(row.view);
+    if (*row.refusal == '\0') {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find(row.refusal), std::string::npos) << refusal;
+    }
+  }
+}
+
+TEST(NamespaceCheck, OffLoopbackAddressesPassTheParsersOnlyWithTheOption) {
+  Options options;
+  std::string error;
+  EXPECT_FALSE(ParseCommandLine({"--count", "1", "--first", "10.231.77.1"}, options, error));
+  EXPECT_NE(error.find("--allow-namespace-address"), std::string::npos) << error;
+  // The option may come after the address it permits.
+  ASSERT_TRUE(ParseCommandLine({"--count", "1", "--first", "10.231.77.1", "--allow-namespace-address"}, options, error))
+      << error;
+  EXPECT_TRUE(options.allowNamespaceAddress);
+  EXPECT_EQ(options.first, 0x0AE74D01u);
+
+  std::vector<DeviceConfig> devices;
+  const char* const file = "[a]\naddress=10.231.77.1\n[b]\naddress=127.0.0.9\n";
+  EXPECT_FALSE(ParseDeviceText(file, devices, error));
+  ASSERT_TRUE(ParseDeviceText(file, devices, error, true)) << error;
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].address, 0x0AE74D01u);
+  EXPECT_FALSE(GenerateDevices(2, 0x0AE74D01u, devices, error));
+  ASSERT_TRUE(GenerateDevices(2, 0x0AE74D01u, devices, error, true)) << error;
+  EXPECT_EQ(devices[1].address, 0x0AE74D02u);
+  EXPECT_FALSE(GenerateDevices(3, 0xFFFFFFFEu, devices, error, true)) << "would wrap past 255.255.255.255";
+}
+
+// Where the test itself runs is the machine's network, unless it was started inside an
+// isolated namespace, where kxsim would rightly serve.
+TEST(KxsimProcess, RefusesTheNamespaceOptionOnTheMachinesNetwork) {
+  if (net::WhyNotOwnNamespace(net::ReadNamespaceView()).empty()) {
+    GTEST_SKIP() << "this test runs in an isolated network namespace itself";
+  }
+  const auto path = std::filesystem::temp_directory_path() / ("kxsim-ns-" + std::to_string(std::random_device{}()));
+  {
+    std::ofstream file(path);
+    file << R"([{"address": "127.0.0.2"}, {"address": "10.231.77.1"}])";
+  }
+  const std::vector<std::string> rows[] = {
+      {"--count", "1", "--first", "10.231.77.1", "--allow-namespace-address"},
+      {"--allow-namespace-address", "--devices", path.string()},
+  };
+  for (const auto& args : rows) {
+    KxsimProcess kxsim(args);
+    EXPECT_EQ(kxsim.Finish(), 2);
+    EXPECT_NE(kxsim.err.find("10.231.77.1 is not a 127.x address, and --allow-namespace-address is refused here"),
+              std::string::npos)
+        << kxsim.err;
+    EXPECT_EQ(kxsim.err.find("serving"), std::string::npos) << kxsim.err;
+  }
+  std::filesystem::remove(path);
+
+  // Loopback devices need no permission, so the option alone changes nothing for them.
+  std::random_device seed;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::uint32_t first = 127u << 24 | (1 + seed() % 254) << 16 | (seed() % 255) << 8 | 2;
+    KxsimProcess kxsim({"--count", "1", "--first", Dotted(first), "--allow-namespace-address"});
+    if (!kxsim.WaitForErr("serving")) {
+      ASSERT_EQ(kxsim.Finish(), 1) << kxsim.err;  // the block was taken: try another
+      continue;
+    }
+    UdpProbe probe;
+    EXPECT_EQ(probe.Ask(first, Frame(0x79, TextBytes("search"))).size(), 26u);
+    EXPECT_EQ(kxsim.Finish(SIGTERM), 0) << kxsim.err;
+    return;
+  }
+  FAIL() << "no free loopback block";
 }
 
 }  // namespace
