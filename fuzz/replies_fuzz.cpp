@@ -108,11 +108,21 @@ Outcome Decode(int which, std::uint8_t port, int ports, std::span<const std::uin
     case 5:
       o.ok = replies::ComNetComm(r, port, reply);
       break;
-    case 6:
+    case 6: {
+      const std::vector<tavrel::ExtGroup> before = r.ExtGroups;
       o.ok = replies::ExtParams(r, reply);
       FUZZ_CHECK(r.ExtGroups.size() <= static_cast<std::size_t>(tavrel::kMaxExtGroups));
-      if (!o.ok) FUZZ_CHECK(r.ExtGroups.empty());
+      // A refused reply keeps the groups the record had.
+      if (!o.ok) {
+        FUZZ_CHECK(r.ExtGroups.size() == before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+          FUZZ_CHECK(r.ExtGroups[i].Used == before[i].Used && r.ExtGroups[i].LocalPort == before[i].LocalPort &&
+                     r.ExtGroups[i].RemoteIp == before[i].RemoteIp && r.ExtGroups[i].RemotePort == before[i].RemotePort &&
+                     r.ExtGroups[i].WorkType == before[i].WorkType);
+        }
+      }
       break;
+    }
     case 7:  // device-wide writes and the firmware commands
       o.ok = replies::LengthIs(reply, wire::kStatusLength);
       o.status = replies::Status(reply);

@@ -1,6 +1,7 @@
 #include "protocol/replies.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "protocol/wire.h"
 
@@ -95,16 +96,19 @@ bool ComNetComm(DeviceRecord& record, std::uint8_t port, std::span<const std::ui
 }
 
 bool ExtParams(DeviceRecord& record, std::span<const std::uint8_t> reply) {
-  record.ExtGroups.clear();
   const Reader r(reply);
   // More than 25 groups cannot be carried with a one-byte length, so such a reply is refused
-  // whatever its length byte says.
+  // whatever its length byte says. A refused reply keeps the groups the record had: emptying
+  // them would let the next write erase the device's groups after a garbled read.
   const std::size_t count = r.U8(3);
   if (count > kMaxExtGroups || r.U8(2) != 10 * count + 1) return false;
+  std::vector<ExtGroup> groups;
+  groups.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = 4 + 10 * i;
-    record.ExtGroups.push_back(ExtGroup{r.U8(at), r.U8(at + 1), r.U16(at + 2), r.U32(at + 4), r.U16(at + 8)});
+    groups.push_back(ExtGroup{r.U8(at), r.U8(at + 1), r.U16(at + 2), r.U32(at + 4), r.U16(at + 8)});
   }
+  record.ExtGroups = std::move(groups);
   return true;
 }
 

@@ -87,12 +87,16 @@ TEST(ReplyDecodeTest, ExtendedGroups) {
   EXPECT_EQ(r.ExtGroups[0].RemotePort, 0x5678);
   EXPECT_EQ(r.ExtGroups[1].RemotePort, 3);
 
-  // 26 groups cannot be announced with a one-byte length: it fails and leaves no groups.
+  // 26 groups cannot be announced with a one-byte length, and a length byte that does not fit
+  // the count fails too: both keep the groups read before.
   Bytes tooMany(255, 0);
   tooMany[2] = 251;
   tooMany[3] = 26;
   EXPECT_FALSE(replies::ExtParams(r, tooMany));
-  EXPECT_TRUE(r.ExtGroups.empty());
+  EXPECT_EQ(r.ExtCount(), 2);
+  EXPECT_FALSE(replies::ExtParams(r, Bytes{0xFF, 0xE1, 11, 2, 1, 2, 0x12, 0x34, 10, 11, 12, 13, 0x56, 0x78}));
+  ASSERT_EQ(r.ExtCount(), 2);
+  EXPECT_EQ(r.ExtGroups[1].RemotePort, 3);
 }
 
 TEST(ReplyDecodeTest, ShortSpansReadAsZeroNeverPastTheEnd) {
