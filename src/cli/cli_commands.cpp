@@ -71,12 +71,6 @@ class EchoOffScope {
 }  // namespace
 #endif
 
-std::optional<std::uint32_t> ParseAddress(const std::string& text) {
-  const std::uint32_t address = TextToIp(text);
-  if (address == kNoneAddress || address == 0) return std::nullopt;
-  return address;
-}
-
 std::optional<std::string> ReadSecret(Streams io, const char* prompt) {
   std::string line;
   // Reserved up front so that a growing line never moves to a larger buffer, leaving the old one

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
+
 namespace tavrel::cli {
 
 inline constexpr int kExitOk = 0;
@@ -21,10 +23,6 @@ struct Streams {
 
 int Probe(const std::vector<std::string>& args, Streams io);
 int Unlock(const std::vector<std::string>& args, Streams io);
-
-// A device's dotted address; all ones and zero are refused, since a command aimed there would
-// be a broadcast or go nowhere.
-std::optional<std::uint32_t> ParseAddress(const std::string& text);
 
 // Reads one line of secret from standard input; on a terminal, asks without echo. An empty
 // line is an empty secret and a last line without a newline counts; nullopt when the input

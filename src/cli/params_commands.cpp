@@ -254,82 +254,10 @@ int Export(const std::vector<std::string>& args, Streams io) {
 
 namespace {
 
-// The write's log goes to standard error, so that standard output holds only what a dry run
-// would change.
-using Mac = std::array<std::uint8_t, 6>;
-
-// Six pairs of hex digits joined by one kind of separator, '-' or ':'.
-std::optional<Mac> ParseMac(const std::string& text) {
-  constexpr std::size_t kLength = 17;
-  if (text.size() != kLength || (text[2] != '-' && text[2] != ':')) return std::nullopt;
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  Mac mac{};
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const std::size_t at = 3 * i;
-    const int high = hex(text[at]);
-    const int low = hex(text[at + 1]);
-    if (high < 0 || low < 0 || (i + 1 < mac.size() && text[at + 2] != text[2])) return std::nullopt;
-    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return mac;
-}
-
 std::string MacToText(const Mac& mac) {
   char text[18];
   std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
-}
-
-struct WriteArgs {
-  std::vector<std::uint32_t> addresses;
-  std::optional<std::string> file;
-  std::optional<Mac> mac;
-  bool dryRun = false;
-};
-
-constexpr const char* kWriteUsage =
-    "usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]\n"
-    "  (the password is read from standard input; --dry-run asks for none and sends no write;\n"
-    "   MAC as 00-1A-2B-3C-4D-5E or 00:1A:2B:3C:4D:5E)\n";
-
-// Returns the arguments, or nullopt after telling standard error what is wrong.
-std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err) {
-  WriteArgs parsed;
-  const auto refuse = [&err](const std::string& why) {
-    err << "tavrel-cli write: " << why << '\n' << kWriteUsage;
-    return std::nullopt;
-  };
-  bool macGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--mac") {
-      if (macGiven || i + 1 >= args.size()) return refuse("--mac needs one MAC address");
-      macGiven = true;
-      parsed.mac = ParseMac(args[++i]);
-      if (!parsed.mac) return refuse("not a MAC address: " + args[i]);
-    } else if (arg == "--from") {
-      if (parsed.file || i + 1 >= args.size()) return refuse("--from needs one file");
-      parsed.file = args[++i];
-    } else if (arg == "--dry-run") {
-      parsed.dryRun = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      return refuse("unexpected argument: " + arg);
-    } else {
-      const auto address = ParseAddress(arg);
-      if (!address) return refuse("not an IPv4 address: " + arg);
-      parsed.addresses.push_back(*address);
-    }
-  }
-  // One MAC on several devices would give them all the same address on the wire.
-  if (parsed.mac && parsed.addresses.size() > 1) return refuse("--mac is for one device at a time");
-  if (parsed.addresses.size() != 1) return refuse("name one device");
-  if (!parsed.file) return refuse("--from FILE is missing");
-  return parsed;
 }
 
 // Every key the import would change, as "key: old → new" lines.

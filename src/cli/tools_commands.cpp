@@ -1,7 +1,6 @@
 #include "cli/tools_commands.h"
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "base/ipv4_text.h"
+#include "cli/arguments.h"
 #include "cli/cli_host.h"
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
@@ -24,39 +24,9 @@
 namespace tavrel::cli {
 namespace {
 
-constexpr const char* kListenUsage = "usage: tavrel-cli listen [--port N] [--seconds S] [--json]\n";
-constexpr const char* kVcomUsage = "usage: tavrel-cli vcom IP FILE [--com 3,4,...]\n";
-
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void OnInterrupt(int) { interrupted = 1; }
-
-// A whole decimal number within [low, high], nothing else.
-std::optional<long long> ParseNumber(std::string_view text, long long low, long long high) {
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-// "3,4,10" or "COM3,COM4": COM numbers 1..254 in port order.
-std::optional<std::vector<int>> ParseComList(std::string_view text) {
-  std::vector<int> numbers;
-  while (true) {
-    const auto comma = text.find(',');
-    std::string_view item = text.substr(0, comma);
-    if (item.size() > 3 && (item[0] | 0x20) == 'c' && (item[1] | 0x20) == 'o' && (item[2] | 0x20) == 'm') {
-      item.remove_prefix(3);
-    }
-    const auto number = ParseNumber(item, 1, kVirtualComNumbers);
-    if (!number) return std::nullopt;
-    numbers.push_back(static_cast<int>(*number));
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
-  }
-  return numbers;
-}
-
 
 // Number, name, address, MAC and version: the columns of the report dialog before its count.
 std::string RowText(std::size_t row, const DeviceRecord& record) {
@@ -108,33 +78,10 @@ class InterruptScope {
 }  // namespace
 
 int Listen(const std::vector<std::string>& args, Streams io) {
-  bool json = false;
-  std::optional<std::uint16_t> port;
-  std::optional<long long> seconds;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "--port" && hasValue) {
-      const auto number = ParseNumber(args[++i], 0, 65535);
-      if (!number) {
-        io.err << "tavrel-cli listen: not a port number 0..65535: " << args[i] << '\n' << kListenUsage;
-        return kExitUsage;
-      }
-      port = static_cast<std::uint16_t>(*number);
-    } else if (arg == "--seconds" && hasValue) {
-      seconds = ParseNumber(args[++i], 0, 24LL * 3600 * 365);
-      if (!seconds) {
-        io.err << "tavrel-cli listen: not a number of seconds: " << args[i] << '\n' << kListenUsage;
-        return kExitUsage;
-      }
-    } else {
-      io.err << "tavrel-cli listen: unexpected argument: " << arg << '\n' << kListenUsage;
-      return kExitUsage;
-    }
-  }
-
+  const std::optional<ListenArgs> parsed = ParseListenArgs(args, io.err);
+  if (!parsed) return kExitUsage;
+  const bool json = parsed->json;
+  const std::optional<long long>& seconds = parsed->seconds;
   std::ostream& live = json ? io.err : io.out;
   std::mutex mutex;
   IpReportTable table;
@@ -146,7 +93,7 @@ int Listen(const std::vector<std::string>& args, Streams io) {
     if (counted.isNew) live << RowText(counted.row, *record) << '\n' << std::flush;
   });
   const InterruptScope interruptScope;
-  if (!listener.Start(port.value_or(LoadReportPort()))) {
+  if (!listener.Start(parsed->port.value_or(LoadReportPort()))) {
     io.err << LangText("IDS_SOCK_INIT_ERR") << ": " << listener.LastErrorText() << '\n';
     return kExitFailed;
   }
@@ -162,41 +109,11 @@ int Listen(const std::vector<std::string>& args, Streams io) {
 }
 
 int Vcom(const std::vector<std::string>& args, Streams io) {
-  std::optional<std::uint32_t> address;
-  std::optional<std::string> file;
-  std::optional<std::vector<int>> coms;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--com" && i + 1 < args.size() && !coms) {
-      coms = ParseComList(args[++i]);
-      if (!coms) {
-        io.err << "tavrel-cli vcom: not a list of COM numbers 1..254: " << args[i] << '\n' << kVcomUsage;
-        return kExitUsage;
-      }
-    } else if (!address && arg.rfind("--", 0) != 0) {
-      address = ParseAddress(arg);
-      if (!address) {
-        io.err << "tavrel-cli vcom: not an IPv4 address: " << arg << '\n' << kVcomUsage;
-        return kExitUsage;
-      }
-    } else if (!file && arg.rfind("--", 0) != 0) {
-      file = arg;
-    } else {
-      io.err << "tavrel-cli vcom: unexpected argument: " << arg << '\n' << kVcomUsage;
-      return kExitUsage;
-    }
-  }
-  if (!address || !file) {
-    io.err << kVcomUsage;
-    return kExitUsage;
-  }
-  if (coms && coms->size() > static_cast<std::size_t>(kVirtualComPorts)) {
-    io.err << "tavrel-cli vcom: the file maps at most " << kVirtualComPorts << " ports\n" << kVcomUsage;
-    return kExitUsage;
-  }
-
+  const std::optional<VcomArgs> parsed = ParseVcomArgs(args, io.err);
+  if (!parsed) return kExitUsage;
+  const std::optional<std::vector<int>>& coms = parsed->coms;
   CliHost host(io.err);
-  DeviceRecordPtr record = CreateDeviceRecord(*address);
+  DeviceRecordPtr record = CreateDeviceRecord(parsed->address);
   if (ReadAllParams(*record, host, true) != 0) return kExitFailed;
   const std::string refusal = VirtualComRefusal(*record);
   if (!refusal.empty()) {
@@ -212,8 +129,8 @@ int Vcom(const std::vector<std::string>& args, Streams io) {
   for (std::size_t i = 0; coms && i < coms->size(); ++i) {
     record->Ports[i].VirtualComIndex = static_cast<std::uint8_t>((*coms)[i] - 1);
   }
-  if (!WriteVirtualComFile(*record, *file, host)) {
-    io.err << "tavrel-cli vcom: cannot write " << *file << '\n';
+  if (!WriteVirtualComFile(*record, parsed->file, host)) {
+    io.err << "tavrel-cli vcom: cannot write " << parsed->file << '\n';
     return kExitFailed;
   }
   for (int i = 0; i < count; ++i) {

@@ -90,6 +90,11 @@ bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path,
     const auto size = std::filesystem::file_size(path, ec);
     return fail(!ec && size > kMaxProfileBytes ? ExportError::ExistingTooBig : ExportError::ExistingUnreadable);
   }
+  ExportParams(record, file);
+  return file.Save(path) ? true : fail(ExportError::CannotWrite);
+}
+
+void ExportParams(const DeviceRecord& record, IniFile& file) {
   const auto number = [](unsigned value) { return std::to_string(value); };
   file.Set("CommnParam", "init", "yes");
   file.Set("BasicParam", "DevName", OneLine(record.NameText()));
@@ -119,12 +124,16 @@ bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path,
     file.Set(section, "ComNetServerIp", IpToText(p.ComNetServerIp));
     file.Set(section, "ComNetServerPort", number(p.ComNetServerPort));
   }
-  return file.Save(path) ? true : fail(ExportError::CannotWrite);
 }
 
 bool ImportParams(DeviceRecord& record, const std::filesystem::path& path) {
   const IniFile file = IniFile::Load(path);
   if (!file.Existed()) return false;
+  ImportParams(record, file);
+  return true;
+}
+
+void ImportParams(DeviceRecord& record, const IniFile& file) {
   const Reader in(file);
   in.Number("BasicParam", "ResEnable", record.ResEnable);
   in.Number("NetParam", "IpAllocType", record.IpAllocType);
@@ -154,7 +163,6 @@ bool ImportParams(DeviceRecord& record, const std::filesystem::path& path) {
     in.Address(section, "ComNetServerIp", p.ComNetServerIp);
     in.Number(section, "ComNetServerPort", p.ComNetServerPort);
   }
-  return true;
 }
 
 std::vector<std::pair<std::string, std::string>> ImportedValues(const DeviceRecord& record) {

@@ -10,6 +10,8 @@
 
 namespace tavrel {
 
+class IniFile;
+
 // Parameter files: INI text with the sections CommnParam (init=yes), BasicParam (DevName,
 // ResEnable), NetParam (nine keys) and one Com<n>Param per port (twelve keys). The MAC, version,
 // port count, password and extended groups are not part of the file.
@@ -36,6 +38,11 @@ bool ExportParams(const DeviceRecord& record, const std::filesystem::path& path,
 // device bytes). DevName and sections past the record's ports are not read. Returns false,
 // changing nothing, when the file does not exist or cannot be read.
 bool ImportParams(DeviceRecord& record, const std::filesystem::path& path);
+
+// The same two on a file already in memory (IniFile::FromBytes, ToBytes), for callers that hold
+// the text and need not go through the disk.
+void ExportParams(const DeviceRecord& record, IniFile& file);
+void ImportParams(DeviceRecord& record, const IniFile& file);
 
 // The record's value of every key the import loads, named "Section/Key" in the file's order, as
 // text (numbers in decimal, addresses dotted, the server name as UTF-8), so that two states of a

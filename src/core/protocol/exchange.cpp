@@ -30,13 +30,13 @@ void DiscardUntil(TqSocket& link, Clock::time_point deadline) {
 // Waits up to 50 ms for a stale datagram as before; once one came, takes every other datagram
 // already queued without waiting for more, and never past the same 50 ms even under a flood.
 void Drain(TqSocket& link) {
-  const Clock::time_point deadline = Clock::now() + kDrainTimeout;
+  const Clock::time_point deadline = link.Now() + kDrainTimeout;
   Scratch scratch;
   std::uint32_t sender = 0;
   std::size_t length = 0;
   if (link.ReceiveUntil(deadline, sender, scratch.data(), scratch.size(), length) == TimeoutResult) return;
-  while (Clock::now() < deadline &&
-         link.ReceiveUntil(Clock::now(), sender, scratch.data(), scratch.size(), length) != TimeoutResult) {
+  while (link.Now() < deadline &&
+         link.ReceiveUntil(link.Now(), sender, scratch.data(), scratch.size(), length) != TimeoutResult) {
   }
 }
 
@@ -48,7 +48,7 @@ void SettleOwedReplies(TqSocket& link, std::uint8_t code) {
   if (owed == link.Owed.end()) return;
   const Clock::time_point until = owed->until;
   link.Owed.erase(owed);
-  if (until > Clock::now()) DiscardUntil(link, until);
+  if (until > link.Now()) DiscardUntil(link, until);
 }
 
 void OweReplies(TqSocket& link, std::uint8_t code, Clock::time_point until) {
@@ -60,7 +60,7 @@ void OweReplies(TqSocket& link, std::uint8_t code, Clock::time_point until) {
 // than a frame header, or carrying the code of another command this link has sent (a late
 // reply to that one) are dropped and the wait goes on to the same deadline.
 int AwaitReply(TqSocket& link, std::uint8_t code, std::span<std::uint8_t> reply, std::size_t& length) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(link.ReceiveTimeout);
+  const Clock::time_point deadline = link.Now() + std::chrono::milliseconds(link.ReceiveTimeout);
   for (;;) {
     std::uint32_t sender = 0;
     const int rc = link.ReceiveUntil(deadline, sender, reply.data(), reply.size(), length);
@@ -91,7 +91,7 @@ int Exchange(TqSocket& link, std::span<const std::uint8_t> request, std::span<st
       link.LastErrorText = LangText("IDS_SEND_FAILED");
       return 1;
     }
-    const Clock::time_point sentAt = Clock::now();
+    const Clock::time_point sentAt = link.Now();
     link.SentCodes.set(code);
     ++tries;
     result = AwaitReply(link, code, reply, received);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/link_transport.h"
 #include "protocol/socket_layer.h"
 
 namespace tavrel {
@@ -43,7 +44,15 @@ class TqSocket {
                    std::size_t capacity, std::size_t& length);
 
   std::uint16_t BoundPort() const;
-  bool IsOpen() const { return socket_ != net::kInvalidSocket; }
+  bool IsOpen() const { return transport_ != nullptr ? transportOpen_ : socket_ != net::kInvalidSocket; }
+
+  // Makes the link use `transport` (which must outlive it) instead of a socket and the steady
+  // clock; set before Open. Null, the default, is the real socket and clock.
+  void UseTransport(LinkTransport* transport) { transport_ = transport; }
+  // The time every deadline of this link is measured against.
+  std::chrono::steady_clock::time_point Now() const {
+    return transport_ != nullptr ? transport_->Now() : std::chrono::steady_clock::now();
+  }
 
   std::string LastErrorText;
   std::uint16_t BindPort;
@@ -66,6 +75,8 @@ class TqSocket {
 
  private:
   net::NativeSocket socket_ = net::kInvalidSocket;
+  LinkTransport* transport_ = nullptr;
+  bool transportOpen_ = false;
 };
 
 }  // namespace tavrel

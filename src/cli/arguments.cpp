@@ -1,0 +1,224 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+#include <limits>
+#include <ostream>
+
+#include "base/ipv4_text.h"
+#include "tools/virtual_com_file.h"
+
+namespace tavrel::cli {
+
+std::optional<std::uint32_t> ParseAddress(const std::string& text) {
+  const std::uint32_t address = TextToIp(text);
+  if (address == kNoneAddress || address == 0) return std::nullopt;
+  return address;
+}
+
+// The range text must name whole addresses, so that 255.255.255.255 reaches the range check
+// rather than failing as "not an address".
+std::optional<std::uint32_t> ParseDotted(std::string_view text) {
+  std::uint32_t address = 0;
+  for (int part = 0; part < 4; ++part) {
+    unsigned octet = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), octet);
+    const auto used = static_cast<std::size_t>(end - text.data());
+    if (error != std::errc{} || used == 0 || used > 3 || octet > 255) return std::nullopt;
+    address = address << 8 | octet;
+    text.remove_prefix(used);
+    if (part < 3) {
+      if (text.empty() || text.front() != '.') return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  return address;
+}
+
+std::optional<SearchRange> ParseRange(std::string_view text) {
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto start = ParseDotted(text.substr(0, dash));
+  const auto end = ParseDotted(text.substr(dash + 1));
+  if (!start || !end) return std::nullopt;
+  return SearchRange{*start, *end};
+}
+
+std::optional<long long> ParseNumber(std::string_view text, long long low, long long high) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<int>> ParseComList(std::string_view text) {
+  std::vector<int> numbers;
+  while (true) {
+    const auto comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    if (item.size() > 3 && (item[0] | 0x20) == 'c' && (item[1] | 0x20) == 'o' && (item[2] | 0x20) == 'm') {
+      item.remove_prefix(3);
+    }
+    const auto number = ParseNumber(item, 1, kVirtualComNumbers);
+    if (!number) return std::nullopt;
+    numbers.push_back(static_cast<int>(*number));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return numbers;
+}
+
+std::optional<Mac> ParseMac(const std::string& text) {
+  constexpr std::size_t kLength = 17;
+  if (text.size() != kLength || (text[2] != '-' && text[2] != ':')) return std::nullopt;
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Mac mac{};
+  for (std::size_t i = 0; i < mac.size(); ++i) {
+    const std::size_t at = 3 * i;
+    const int high = hex(text[at]);
+    const int low = hex(text[at + 1]);
+    if (high < 0 || low < 0 || (i + 1 < mac.size() && text[at + 2] != text[2])) return std::nullopt;
+    mac[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return mac;
+}
+
+std::optional<SearchArgs> ParseSearchArgs(const std::vector<std::string>& args, std::ostream& err) {
+  SearchArgs parsed;
+  bool all = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--all") {
+      all = true;
+    } else if (arg == "--range" && hasValue && !parsed.range) {
+      parsed.range = ParseRange(args[++i]);
+      if (!parsed.range) {
+        err << "tavrel-cli search: not an address range A.B.C.D-A.B.C.E: " << args[i] << '\n';
+        return std::nullopt;
+      }
+    } else if (arg == "--wait" && hasValue) {
+      const auto wait = ParseNumber(args[++i], 0, std::numeric_limits<int>::max());
+      if (!wait) {
+        err << "tavrel-cli search: not a number of milliseconds: " << args[i] << '\n';
+        return std::nullopt;
+      }
+      parsed.waitMs = static_cast<int>(*wait);
+    } else {
+      err << "tavrel-cli search: unexpected argument: " << arg << '\n' << kSearchUsage;
+      return std::nullopt;
+    }
+  }
+  if (all == parsed.range.has_value()) {
+    err << kSearchUsage;
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::optional<ListenArgs> ParseListenArgs(const std::vector<std::string>& args, std::ostream& err) {
+  ListenArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--port" && hasValue) {
+      const auto number = ParseNumber(args[++i], 0, 65535);
+      if (!number) {
+        err << "tavrel-cli listen: not a port number 0..65535: " << args[i] << '\n' << kListenUsage;
+        return std::nullopt;
+      }
+      parsed.port = static_cast<std::uint16_t>(*number);
+    } else if (arg == "--seconds" && hasValue) {
+      parsed.seconds = ParseNumber(args[++i], 0, 24LL * 3600 * 365);
+      if (!parsed.seconds) {
+        err << "tavrel-cli listen: not a number of seconds: " << args[i] << '\n' << kListenUsage;
+        return std::nullopt;
+      }
+    } else {
+      err << "tavrel-cli listen: unexpected argument: " << arg << '\n' << kListenUsage;
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+std::optional<VcomArgs> ParseVcomArgs(const std::vector<std::string>& args, std::ostream& err) {
+  std::optional<std::uint32_t> address;
+  std::optional<std::string> file;
+  std::optional<std::vector<int>> coms;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--com" && i + 1 < args.size() && !coms) {
+      coms = ParseComList(args[++i]);
+      if (!coms) {
+        err << "tavrel-cli vcom: not a list of COM numbers 1..254: " << args[i] << '\n' << kVcomUsage;
+        return std::nullopt;
+      }
+    } else if (!address && arg.rfind("--", 0) != 0) {
+      address = ParseAddress(arg);
+      if (!address) {
+        err << "tavrel-cli vcom: not an IPv4 address: " << arg << '\n' << kVcomUsage;
+        return std::nullopt;
+      }
+    } else if (!file && arg.rfind("--", 0) != 0) {
+      file = arg;
+    } else {
+      err << "tavrel-cli vcom: unexpected argument: " << arg << '\n' << kVcomUsage;
+      return std::nullopt;
+    }
+  }
+  if (!address || !file) {
+    err << kVcomUsage;
+    return std::nullopt;
+  }
+  if (coms && coms->size() > static_cast<std::size_t>(kVirtualComPorts)) {
+    err << "tavrel-cli vcom: the file maps at most " << kVirtualComPorts << " ports\n" << kVcomUsage;
+    return std::nullopt;
+  }
+  return VcomArgs{*address, *file, coms};
+}
+
+std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err) {
+  WriteArgs parsed;
+  const auto refuse = [&err](const std::string& why) {
+    err << "tavrel-cli write: " << why << '\n' << kWriteUsage;
+    return std::nullopt;
+  };
+  bool macGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--mac") {
+      if (macGiven || i + 1 >= args.size()) return refuse("--mac needs one MAC address");
+      macGiven = true;
+      parsed.mac = ParseMac(args[++i]);
+      if (!parsed.mac) return refuse("not a MAC address: " + args[i]);
+    } else if (arg == "--from") {
+      if (parsed.file || i + 1 >= args.size()) return refuse("--from needs one file");
+      parsed.file = args[++i];
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return refuse("unexpected argument: " + arg);
+    } else {
+      const auto address = ParseAddress(arg);
+      if (!address) return refuse("not an IPv4 address: " + arg);
+      parsed.addresses.push_back(*address);
+    }
+  }
+  // One MAC on several devices would give them all the same address on the wire.
+  if (parsed.mac && parsed.addresses.size() > 1) return refuse("--mac is for one device at a time");
+  if (parsed.addresses.size() != 1) return refuse("name one device");
+  if (!parsed.file) return refuse("--from FILE is missing");
+  return parsed;
+}
+
+}  // namespace tavrel::cli
