@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "protocol/replies.h"
 #include "protocol/wire.h"
+#include "record_fields.h"
 
 namespace {
 
@@ -15,48 +16,6 @@ using tavrel::DeviceRecord;
 using tavrel::PortParams;
 namespace replies = tavrel::replies;
 namespace wire = tavrel::wire;
-
-// Everything a decoder may write, as comparable bytes.
-std::vector<std::uint8_t> Fields(const DeviceRecord& r) {
-  std::vector<std::uint8_t> out;
-  const auto put = [&out](std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  };
-  put(r.ResEnable, 1);
-  put(r.IpAllocType, 1);
-  put(r.DevIp, 4);
-  put(r.DevIpMask, 4);
-  put(r.DevIpGate, 4);
-  put(r.ReportServerIp, 4);
-  put(r.ReportServerPort, 2);
-  put(r.ReportServerTime, 1);
-  put(static_cast<std::uint64_t>(r.IpMismatch), 4);
-  put(r.DnsServer1, 4);
-  put(r.DnsServer2, 4);
-  for (const PortParams& p : r.Ports) {
-    put(p.ComBtv, 1);
-    put(p.ComDataLen, 1);
-    put(p.ComStop, 1);
-    put(p.ComCheck, 1);
-    put(p.ComNetMode, 1);
-    put(p.ComNetLive, 1);
-    put(p.ComNetPort, 2);
-    put(p.ComNetServerIp, 4);
-    put(p.ComNetServerPort, 2);
-    put(p.ComNetServerType, 1);
-    out.insert(out.end(), p.ComNetSerhttp.begin(), p.ComNetSerhttp.end());
-    put(p.ComNetMaxLink, 1);
-  }
-  put(r.ExtGroups.size(), 4);
-  for (const auto& g : r.ExtGroups) {
-    put(g.Used, 4);
-    put(g.WorkType, 1);
-    put(g.LocalPort, 2);
-    put(g.RemoteIp, 4);
-    put(g.RemotePort, 2);
-  }
-  return out;
-}
 
 // A record whose every field holds something other than zero, so that a decoder that refuses a
 // reply but writes anyway shows.
@@ -87,7 +46,7 @@ struct Outcome {
 Outcome Decode(int which, std::uint8_t port, int ports, std::span<const std::uint8_t> reply) {
   DeviceRecord r(0x7F000002);
   Prime(r, ports);
-  const std::vector<std::uint8_t> before = Fields(r);
+  const std::vector<std::uint8_t> before = tavrel::fuzz::RecordFields(r);
   Outcome o;
   switch (which) {
     case 0:
@@ -108,21 +67,10 @@ Outcome Decode(int which, std::uint8_t port, int ports, std::span<const std::uin
     case 5:
       o.ok = replies::ComNetComm(r, port, reply);
       break;
-    case 6: {
-      const std::vector<tavrel::ExtGroup> before = r.ExtGroups;
+    case 6:
       o.ok = replies::ExtParams(r, reply);
       FUZZ_CHECK(r.ExtGroups.size() <= static_cast<std::size_t>(tavrel::kMaxExtGroups));
-      // A refused reply keeps the groups the record had.
-      if (!o.ok) {
-        FUZZ_CHECK(r.ExtGroups.size() == before.size());
-        for (std::size_t i = 0; i < before.size(); ++i) {
-          FUZZ_CHECK(r.ExtGroups[i].Used == before[i].Used && r.ExtGroups[i].LocalPort == before[i].LocalPort &&
-                     r.ExtGroups[i].RemoteIp == before[i].RemoteIp && r.ExtGroups[i].RemotePort == before[i].RemotePort &&
-                     r.ExtGroups[i].WorkType == before[i].WorkType);
-        }
-      }
       break;
-    }
     case 7:  // device-wide writes and the firmware commands
       o.ok = replies::LengthIs(reply, wire::kStatusLength);
       o.status = replies::Status(reply);
@@ -132,10 +80,11 @@ Outcome Decode(int which, std::uint8_t port, int ports, std::span<const std::uin
       o.status = replies::PortStatus(reply);
       break;
   }
-  o.fields = Fields(r);
+  o.fields = tavrel::fuzz::RecordFields(r);
   for (const PortParams& p : r.Ports) FUZZ_CHECK(p.ComNetSerhttp.back() == 0);
   FUZZ_CHECK(r.Ports.size() == static_cast<std::size_t>(ports));
-  if (!o.ok && which != 6) FUZZ_CHECK(o.fields == before);
+  // A refused reply changes nothing, the extended groups included.
+  if (!o.ok) FUZZ_CHECK(o.fields == before);
   return o;
 }
 
