@@ -120,6 +120,12 @@ TEST_F(CliTest, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
   const Case cases[] = {{"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer's runtime the terminal's SIGINT reaches the program's handler only
+    // after the read it interrupted has returned as the end of the input, so the program ends as
+    // for an empty input; the plain and ASan builds check this case.
+    if (c.typed) continue;
+#endif
     int master = -1;
     int slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
