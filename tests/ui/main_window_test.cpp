@@ -48,8 +48,10 @@ class MainWindowTest : public test::TempHome {
 
   static std::vector<std::string> Column(CTavrelDlg& window, int column) {
     std::vector<std::string> texts;
-    QTableWidget* list = window.Widgets()->deviceList;
-    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->item(row, column)->text().toStdString());
+    const QAbstractItemModel* list = window.Widgets()->deviceList->model();
+    for (int row = 0; row < list->rowCount(); ++row) {
+      texts.push_back(list->index(row, column).data().toString().toStdString());
+    }
     return texts;
   }
 
@@ -70,7 +72,7 @@ TEST_F(MainWindowTest, ListsByUnsignedAddressAndMergesRepeatedReplies) {
   // The newest device is current and its row selected.
   ASSERT_NE(window->CurrentDevice(), nullptr);
   EXPECT_EQ(IpToText(window->CurrentDevice()->CurrentIp), "192.168.1.5");
-  EXPECT_EQ(window->Widgets()->deviceList->currentRow(), 1);
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), 1);
 }
 
 TEST_F(MainWindowTest, QuietReaderDuringSearch) {
@@ -158,7 +160,7 @@ TEST_F(MainWindowTest, ClearListKeepsRecordsWorkersHold) {
   Deliver(*window, Record("127.0.0.9", "KX"));
   std::weak_ptr<DeviceRecord> watched = readStarts.at(0).first;
   window->Widgets()->clearListButton->click();
-  EXPECT_EQ(window->Widgets()->deviceList->rowCount(), 0);
+  EXPECT_EQ(window->Widgets()->deviceList->model()->rowCount(), 0);
   EXPECT_EQ(window->CurrentDevice(), nullptr);
   EXPECT_FALSE(watched.expired());  // the worker's reference keeps it
   readStarts.clear();
@@ -180,7 +182,7 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   QMenuBar* bar = window->menuBar();
   EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备");
-  EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "模块");
+  EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "模块");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "基本");
   EXPECT_EQ(window->windowTitle().toStdString(), "Tavrel V4.3.00");
 
@@ -192,7 +194,7 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Not found");
-  EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "Device");
+  EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Device");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "Base");
   EXPECT_EQ(window->Widgets()->searchButton->text().toStdString(), "Find");
   EXPECT_EQ(window->Widgets()->readButton->text().toStdString(), "读取参数");  // no key: the template text stays
@@ -208,7 +210,7 @@ TEST_F(MainWindowTest, RangeSearchListsEverySimulatedDeviceInOrder) {
   const std::uint32_t network = bench.AddressOf(0) & 0xFFFFFF00u;
   window.StartSearch(network | 1, network | 254, 0);
   EXPECT_FALSE(window.Widgets()->addButton->isEnabled());
-  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->rowCount(), 40, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->model()->rowCount(), 40, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(window.Widgets()->addButton->isEnabled(), 5000);
   const auto addresses = Column(window, 2);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(addresses[static_cast<std::size_t>(i)], IpToText(bench.AddressOf(i)));
@@ -222,12 +224,12 @@ TEST_F(MainWindowTest, EveryNetworkSearchProbesTheInjectedLocalNetwork) {
   CTavrelDlg window;
   window.SetReadStarter([](DeviceRecordPtr, bool) {});
   window.StartSearch(0, 0, 1);
-  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->rowCount(), 5, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->model()->rowCount(), 5, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 5000);
   ::unsetenv("TAVREL_LOCAL_ADDRESSES");
   // Three passes reach every device three times; the list still holds each once.
   for (int i = 0; i < 5; ++i) QTRY_COMPARE_WITH_TIMEOUT(bench[i].Requests().size(), std::size_t{3}, 2000);
-  EXPECT_EQ(window.Widgets()->deviceList->rowCount(), 5);
+  EXPECT_EQ(window.Widgets()->deviceList->model()->rowCount(), 5);
 }
 
 TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
@@ -242,7 +244,7 @@ TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   EXPECT_EQ(log.rfind("开始读取设备参数……\n搜索设备 成功\n", 0), 0u) << log;
   EXPECT_NE(log.find("获取串口2通信参数 成功"), std::string::npos);
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 2000);
-  EXPECT_EQ(window.Widgets()->deviceList->item(0, 1)->text().toStdString(), "KX-SIM-0");
+  EXPECT_EQ(window.Widgets()->deviceList->model()->index(0, 1).data().toString().toStdString(), "KX-SIM-0");
   QTRY_VERIFY_WITH_TIMEOUT(!record->busy, 2000);
 }
 
