@@ -307,9 +307,22 @@ void CTavrelDlg::ListNewDevice(DeviceRecordPtr record) {
   readStarter_(record, host_->searchMode == 0);
   currentDevice_ = record;
   record->Selected = 1;
+  fillingList_ = true;
+  deviceModel_->Insert(std::move(record));
+  fillingList_ = false;
+  // Within a slice of search replies only the last new device is ever seen on the pages, since
+  // nothing paints before the slice ends: it is shown once, at the end.
+  if (takingReplies_) {
+    showCurrentAfterReplies_ = true;
+    return;
+  }
+  ShowNewCurrent();
+}
+
+void CTavrelDlg::ShowNewCurrent() {
   FillAllPages();
   fillingList_ = true;
-  const int row = deviceModel_->Insert(std::move(record));
+  const int row = deviceModel_->RowOf(currentDevice_.get());
   ui_->deviceList->setCurrentIndex(deviceModel_->index(row, DeviceListModel::kNumberColumn));
   fillingList_ = false;
 }

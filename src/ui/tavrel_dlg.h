@@ -99,6 +99,8 @@ class CTavrelDlg : public QMainWindow {
   void OnLogLine(const QString& text, int kind);
   // A record of an address not listed yet: its row, its read, and it becomes the current device.
   void ListNewDevice(DeviceRecordPtr record);
+  // Fills the pages from the current device and selects its row.
+  void ShowNewCurrent();
   // A flow ended on the record (null: on some record): its row, and the pages when it is current.
   void OnDeviceRefresh(const DeviceRecordPtr& record);
   void OnCurrentRowChanged(int current, int previous);
@@ -151,6 +153,8 @@ class CTavrelDlg : public QMainWindow {
   std::uint32_t rangeEnd_ = 0;
   int broadcastAll_ = 0;
   bool fillingList_ = false;
+  bool takingReplies_ = false;            // inside a slice of search replies
+  bool showCurrentAfterReplies_ = false;  // the slice listed a device that is now current
   int firmwarePackets_ = 0;       // packets of the firmware upload started here; 0 while none runs
   int deviceChangesRunning_ = 0;  // writes and uploads started here whose thread has not ended
   std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <thread>
+#include <utility>
 
 #include "base/text_format.h"
 #include "lang/language.h"
@@ -47,6 +48,7 @@ void CTavrelDlg::SetSearchSocket(std::shared_ptr<SearchSocket> socket) {
 void CTavrelDlg::OnSearchReply() {
   // One notification may stand for several datagrams, or for an endless stream of them: a slice
   // is taken per turn of the event loop, so painting and clicks get their turn in between.
+  takingReplies_ = true;
   const bool more =
       TakeReplySlice(*searchSocket_, kReplySlice, [this](std::span<const std::uint8_t> datagram, std::uint32_t sender) {
         // Each device answers every pass of a search: only the first reply from an address
@@ -60,6 +62,8 @@ void CTavrelDlg::OnSearchReply() {
         }
         ListNewDevice(CreateDeviceRecord(*reply));
       });
+  takingReplies_ = false;
+  if (std::exchange(showCurrentAfterReplies_, false) && currentDevice_) ShowNewCurrent();
   if (!more || searchNotifier_ == nullptr) return;
   // The notifier rests until the next slice, so that a turn never takes two.
   searchNotifier_->setEnabled(false);
