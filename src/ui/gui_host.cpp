@@ -57,6 +57,8 @@ GuiHost::ProgressUpdate GuiHost::TakeProgress() {
 
 void GuiHost::PostDeviceUpdate(std::shared_ptr<DeviceRecord> record) { Post(new DeviceUpdateEvent(std::move(record))); }
 
+void GuiHost::PostDeviceRefresh(DeviceRecord& record) { Post(new DeviceUpdateEvent(nullptr, record.weak_from_this())); }
+
 int GuiHost::ShowMessage(const std::string& text, const std::string& caption, int icon) {
   auto answer = std::make_shared<std::promise<int>>();
   auto future = answer->get_future();

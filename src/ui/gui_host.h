@@ -32,6 +32,7 @@ class GuiHost : public FlowHost {
   void PostProgressRange(int low, int high) override;
   void PostProgress(int position) override;
   void PostDeviceUpdate(std::shared_ptr<DeviceRecord> record) override;
+  void PostDeviceRefresh(DeviceRecord& record) override;
   int ShowMessage(const std::string& text, const std::string& caption, int icon) override;
   void PostSearchEnded() override;
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSocketNotifier>
-#include <QTableWidgetItem>
 #include <QTextCursor>
 #include <algorithm>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "maintenance/unlock_flow.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
+#include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
 #include "ui/page_set.h"
 #include "ui/prompts.h"
@@ -58,7 +58,9 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->setupUi(this);
   setWindowIcon(MakeWindowIcon());
 
-  QTableWidget* list = ui_->deviceList;
+  QTableView* list = ui_->deviceList;
+  deviceModel_ = new DeviceListModel(list);
+  list->setModel(deviceModel_);
   list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   list->setColumnWidth(0, 48);
   list->setColumnWidth(1, 130);
@@ -99,6 +101,7 @@ CTavrelDlg::~CTavrelDlg() {
   timer_.stop();
   // The list and the tabs emit signals while Qt takes them apart, after our members are gone.
   ui_->deviceList->disconnect(this);
+  ui_->deviceList->selectionModel()->disconnect(this);
   ui_->tabs->disconnect(this);
 }
 
@@ -151,8 +154,10 @@ void CTavrelDlg::ConnectControls() {
   connect(ui_->tabs, &QTabWidget::currentChanged, this, [this](int) {
     if (QWidget* page = ui_->tabs->currentWidget()) page->update();
   });
-  connect(ui_->deviceList, &QTableWidget::currentCellChanged, this,
-          [this](int row, int, int previousRow, int) { OnCurrentRowChanged(row, previousRow); });
+  connect(ui_->deviceList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            OnCurrentRowChanged(current.row(), previous.row());
+          });
 }
 
 void CTavrelDlg::ApplyMainTexts() {
@@ -172,8 +177,7 @@ void CTavrelDlg::ApplyMainTexts() {
 
   ApplyDialogTexts(this, 102);
 
-  QTableWidget* list = ui_->deviceList;
-  list->setHorizontalHeaderLabels({Text("IDS_NO"), Text("IDS_DEV"), Text("IDS_DEVIP")});
+  deviceModel_->SetHeadings({Text("IDS_NO"), Text("IDS_DEV"), Text("IDS_DEVIP")});
 
   for (int i = 0; i < ui_->tabs->count(); ++i) {
     for (int page = 0; page < PageSet::kPageCount; ++page) {
@@ -214,9 +218,11 @@ void CTavrelDlg::UpdateMenuStates() {
 
 bool CTavrelDlg::event(QEvent* event) {
   switch (static_cast<int>(event->type())) {
-    case WM_DEVICE_UPDATE:
-      OnDeviceUpdate(static_cast<DeviceUpdateEvent*>(event)->record);
+    case WM_DEVICE_UPDATE: {
+      auto* update = static_cast<DeviceUpdateEvent*>(event);
+      OnDeviceUpdate(std::move(update->record), update->refreshed);
       return true;
+    }
     case WM_LOG_LINE: {
       const auto* line = static_cast<LogLineEvent*>(event);
       OnLogLine(line->text, line->kind);
@@ -280,70 +286,81 @@ void CTavrelDlg::OnLogLine(const QString& text, int kind) {
   log->ensureCursorVisible();
 }
 
-void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record) {
-  if (record) {
-    for (std::size_t row = 0; row < records_.size(); ++row) {
-      if (records_[row]->CurrentIp == record->CurrentIp) {
-        if (QTableWidgetItem* item = ui_->deviceList->item(static_cast<int>(row), 1)) {
-          item->setText(QString::fromStdString(record->DisplayName));
-        }
-        return;  // the duplicate is released here
-      }
-    }
-    for (const DeviceRecordPtr& listed : records_) listed->Selected = 0;
-    records_.push_back(record);
-    readStarter_(record, host_->searchMode == 0);
-    currentDevice_ = record;
-    record->Selected = 1;
-    FillAllPages();
-    RebuildList();
+std::vector<DeviceRecordPtr> CTavrelDlg::Records() const { return deviceModel_->Records(); }
+
+void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record, const std::weak_ptr<DeviceRecord>& refreshed) {
+  if (!record) {
+    OnDeviceRefresh(refreshed.lock());
     return;
   }
-  if (currentDevice_ && currentDevice_->IpChanged) {
-    currentDevice_->Link->PeerAddress = currentDevice_->CurrentIp;
-    currentDevice_->IpChanged = 0;
+  const int row = deviceModel_->RowOfAddress(record->CurrentIp);
+  if (row >= 0) {
+    deviceModel_->Rename(row, QString::fromStdString(record->DisplayName));
+    return;  // the duplicate is released here
   }
-  RebuildList();
-  FillAllPages();
+  ListNewDevice(std::move(record));
 }
 
-void CTavrelDlg::RebuildList() {
-  std::stable_sort(records_.begin(), records_.end(),
-                   [](const DeviceRecordPtr& a, const DeviceRecordPtr& b) { return a->CurrentIp < b->CurrentIp; });
-  QTableWidget* list = ui_->deviceList;
+void CTavrelDlg::ListNewDevice(DeviceRecordPtr record) {
+  // Only the current device is ever marked, so it is the one to unmark.
+  if (currentDevice_) currentDevice_->Selected = 0;
+  readStarter_(record, host_->searchMode == 0);
+  currentDevice_ = record;
+  record->Selected = 1;
   fillingList_ = true;
-  list->setRowCount(0);
-  list->setRowCount(static_cast<int>(records_.size()));
-  int selectedRow = 0;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    const DeviceRecord& r = *records_[i];
-    const QString cells[] = {QString::number(i + 1), QString::fromStdString(r.DisplayName),
-                             QString::fromStdString(IpToText(r.CurrentIp))};
-    for (int column = 0; column < 3; ++column) {
-      auto* item = new QTableWidgetItem(cells[column]);
-      item->setTextAlignment(Qt::AlignCenter);
-      list->setItem(static_cast<int>(i), column, item);
-    }
-    if (r.Selected) selectedRow = static_cast<int>(i);
-  }
-  if (!records_.empty()) list->setCurrentCell(selectedRow, 0);
+  deviceModel_->Insert(std::move(record));
   fillingList_ = false;
+  // Within a slice of search replies only the last new device is ever seen on the pages, since
+  // nothing paints before the slice ends: it is shown once, at the end.
+  if (takingReplies_) {
+    showCurrentAfterReplies_ = true;
+    return;
+  }
+  ShowNewCurrent();
+}
+
+void CTavrelDlg::ShowNewCurrent() {
+  FillAllPages();
+  fillingList_ = true;
+  const int row = deviceModel_->RowOf(currentDevice_.get());
+  ui_->deviceList->setCurrentIndex(deviceModel_->index(row, DeviceListModel::kNumberColumn));
+  fillingList_ = false;
+}
+
+void CTavrelDlg::OnDeviceRefresh(const DeviceRecordPtr& record) {
+  // A write that moved the device has saved its new address by now; only the record whose flow
+  // ended may follow it, since another one's write may still be on its way there.
+  DeviceRecord* moved = record ? record.get() : currentDevice_.get();
+  if (moved != nullptr && moved->IpChanged) {
+    moved->Link->PeerAddress = moved->CurrentIp;
+    moved->IpChanged = 0;
+  }
+  fillingList_ = true;
+  if (record) {
+    deviceModel_->Refresh(deviceModel_->RowOf(record.get()));
+  } else {
+    deviceModel_->RefreshAll();
+  }
+  fillingList_ = false;
+  // Another device's row leaves the pages alone, and with them what the user is editing there.
+  if (!record || record == currentDevice_) FillAllPages();
 }
 
 void CTavrelDlg::OnCurrentRowChanged(int current, int previous) {
   if (fillingList_) return;
   if (currentDevice_ && previous >= 0) StoreAllPages(currentDevice_->ExtKind != 0);
-  if (!currentDevice_ || current < 0 || current >= static_cast<int>(records_.size())) return;
-  currentDevice_ = records_[static_cast<std::size_t>(current)];
-  for (const DeviceRecordPtr& r : records_) r->Selected = r == currentDevice_ ? 1 : 0;
+  const DeviceRecordPtr selected = deviceModel_->RecordAt(current);
+  if (!currentDevice_ || !selected) return;
+  currentDevice_->Selected = 0;
+  currentDevice_ = selected;
+  currentDevice_->Selected = 1;
   FillAllPages();
 }
 
 void CTavrelDlg::OnClearListClicked() {
   // Workers hold their own references, so a record in use stays alive after this.
-  records_.clear();
   fillingList_ = true;
-  ui_->deviceList->setRowCount(0);
+  deviceModel_->Clear();
   fillingList_ = false;
   currentDevice_.reset();
   FillAllPages();

@@ -25,6 +25,7 @@ class CTavrelDlg;
 
 namespace tavrel {
 
+class DeviceListModel;
 class PageSet;
 class SearchSocket;
 class LocalAddressSource;
@@ -59,7 +60,9 @@ class CTavrelDlg : public QMainWindow {
   ~CTavrelDlg() override;
 
   DeviceRecordPtr CurrentDevice() const { return currentDevice_; }
-  const std::vector<DeviceRecordPtr>& Records() const { return records_; }
+  // The listed records in row order.
+  std::vector<DeviceRecordPtr> Records() const;
+  DeviceListModel* DeviceList() const { return deviceModel_; }
   std::shared_ptr<GuiHost> Host() const { return host_; }
   AppSettings& Settings() { return settings_; }
   Ui::CTavrelDlg* Widgets() const { return ui_.get(); }
@@ -92,9 +95,14 @@ class CTavrelDlg : public QMainWindow {
   void BuildMenu();
   void OpenSearchSocket();
   void ConnectControls();
-  void OnDeviceUpdate(DeviceRecordPtr record);
+  void OnDeviceUpdate(DeviceRecordPtr record, const std::weak_ptr<DeviceRecord>& refreshed);
   void OnLogLine(const QString& text, int kind);
-  void RebuildList();
+  // A record of an address not listed yet: its row, its read, and it becomes the current device.
+  void ListNewDevice(DeviceRecordPtr record);
+  // Fills the pages from the current device and selects its row.
+  void ShowNewCurrent();
+  // A flow ended on the record (null: on some record): its row, and the pages when it is current.
+  void OnDeviceRefresh(const DeviceRecordPtr& record);
   void OnCurrentRowChanged(int current, int previous);
   void OnSearchClicked();
   void OnStopClicked();
@@ -130,7 +138,7 @@ class CTavrelDlg : public QMainWindow {
   std::shared_ptr<GuiHost> host_;
   AppSettings settings_;
   DeviceRecordPtr currentDevice_;
-  std::vector<DeviceRecordPtr> records_;
+  DeviceListModel* deviceModel_ = nullptr;  // owned by the list view
   std::map<int, QAction*> commands_;
   std::vector<QMenu*> menus_;  // the drop-downs in menu-bar order
   QTimer timer_;
@@ -145,6 +153,8 @@ class CTavrelDlg : public QMainWindow {
   std::uint32_t rangeEnd_ = 0;
   int broadcastAll_ = 0;
   bool fillingList_ = false;
+  bool takingReplies_ = false;            // inside a slice of search replies
+  bool showCurrentAfterReplies_ = false;  // the slice listed a device that is now current
   int firmwarePackets_ = 0;       // packets of the firmware upload started here; 0 while none runs
   int deviceChangesRunning_ = 0;  // writes and uploads started here whose thread has not ended
   std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <thread>
+#include <utility>
 
 #include "base/text_format.h"
 #include "lang/language.h"
@@ -17,6 +18,7 @@
 #include "search/search_worker.h"
 #include "ui/about_dlg.h"
 #include "ui/add_dev_dlg.h"
+#include "ui/device_list_model.h"
 #include "ui/device_task.h"
 #include "ui/option_dlg.h"
 #include "ui/search_addr_dlg.h"
@@ -46,10 +48,22 @@ void CTavrelDlg::SetSearchSocket(std::shared_ptr<SearchSocket> socket) {
 void CTavrelDlg::OnSearchReply() {
   // One notification may stand for several datagrams, or for an endless stream of them: a slice
   // is taken per turn of the event loop, so painting and clicks get their turn in between.
+  takingReplies_ = true;
   const bool more =
       TakeReplySlice(*searchSocket_, kReplySlice, [this](std::span<const std::uint8_t> datagram, std::uint32_t sender) {
-        if (DeviceRecordPtr record = DecodeSearchReply(datagram, sender)) host_->PostDeviceUpdate(std::move(record));
+        // Each device answers every pass of a search: only the first reply from an address
+        // costs a record and its socket, a refused one never reaches the list.
+        std::optional<SearchReply> reply = DecodeSearchReply(datagram, sender);
+        if (!reply) return;
+        const int row = DeviceList()->RowOfAddress(reply->sender);
+        if (row >= 0) {
+          DeviceList()->Rename(row, QString::fromStdString(reply->device.DisplayName));
+          return;
+        }
+        ListNewDevice(CreateDeviceRecord(*reply));
       });
+  takingReplies_ = false;
+  if (std::exchange(showCurrentAfterReplies_, false) && currentDevice_) ShowNewCurrent();
   if (!more || searchNotifier_ == nullptr) return;
   // The notifier rests until the next slice, so that a turn never takes two.
   searchNotifier_->setEnabled(false);

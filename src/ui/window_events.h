@@ -22,8 +22,11 @@ enum WindowEvent : int {
 };
 
 struct DeviceUpdateEvent : QEvent {
-  explicit DeviceUpdateEvent(DeviceRecordPtr r) : QEvent(static_cast<Type>(WM_DEVICE_UPDATE)), record(std::move(r)) {}
+  explicit DeviceUpdateEvent(DeviceRecordPtr r, std::weak_ptr<DeviceRecord> changed = {})
+      : QEvent(static_cast<Type>(WM_DEVICE_UPDATE)), record(std::move(r)), refreshed(std::move(changed)) {}
   DeviceRecordPtr record;  // null: refresh the list and the pages
+  // With no record: the one whose flow ended, so only its row is refreshed; empty: every row.
+  std::weak_ptr<DeviceRecord> refreshed;
 };
 
 struct LogLineEvent : QEvent {

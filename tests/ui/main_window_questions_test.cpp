@@ -199,9 +199,11 @@ TEST_F(MainWindowQuestionTest, ReadsAndSearchesRunningDoNotAsk) {
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(Prompts::ShownMessages().empty());
   QTRY_COMPARE_WITH_TIMEOUT(window->Host()->ready.load(), 1, 10000);
-  QTRY_VERIFY_WITH_TIMEOUT(std::none_of(window->Records().begin(), window->Records().end(),
-                                        [](const DeviceRecordPtr& r) { return r->busy.load(); }),
-                           10000);
+  const auto anyBusy = [&window] {
+    const std::vector<DeviceRecordPtr> records = window->Records();
+    return std::any_of(records.begin(), records.end(), [](const DeviceRecordPtr& r) { return r->busy.load(); });
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(!anyBusy(), 10000);
 }
 
 TEST_F(MainWindowQuestionTest, ClosingWhileAFirmwareUploadRunsAsks) {

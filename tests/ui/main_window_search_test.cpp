@@ -87,7 +87,7 @@ class MainWindowSearchTest : public test::TempHome {
     window_.show();
   }
 
-  int Rows() const { return window_.Widgets()->deviceList->rowCount(); }
+  int Rows() const { return window_.Widgets()->deviceList->model()->rowCount(); }
 
   CTavrelDlg window_;
 };
@@ -146,8 +146,8 @@ TEST_F(MainWindowSearchTest, FloodOfRepliesLeavesTheWindowTurningAndStopAnswersA
 
   QTRY_COMPARE_WITH_TIMEOUT(window_.Host()->ready.load(), 1, 10000);
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(ui->deviceList->item(0, 1)->text().toStdString(), "KX-FLOOD");
-  EXPECT_EQ(ui->deviceList->item(0, 2)->text().toStdString(), IpToText(flooder.Address()));
+  EXPECT_EQ(ui->deviceList->model()->index(0, 1).data().toString().toStdString(), "KX-FLOOD");
+  EXPECT_EQ(ui->deviceList->model()->index(0, 2).data().toString().toStdString(), IpToText(flooder.Address()));
 }
 
 struct ProgressCase {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <random>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -9,6 +11,8 @@
 #include "lang/language.h"
 #include "base/ini_file.h"
 #include "search/local_addresses.h"
+#include "search/search_socket.h"
+#include "sim/udp_probe.h"
 #include "ui/prompts.h"
 #include "sim/test_bench.h"
 #include "support/temp_home.h"
@@ -48,8 +52,10 @@ class MainWindowTest : public test::TempHome {
 
   static std::vector<std::string> Column(CTavrelDlg& window, int column) {
     std::vector<std::string> texts;
-    QTableWidget* list = window.Widgets()->deviceList;
-    for (int row = 0; row < list->rowCount(); ++row) texts.push_back(list->item(row, column)->text().toStdString());
+    const QAbstractItemModel* list = window.Widgets()->deviceList->model();
+    for (int row = 0; row < list->rowCount(); ++row) {
+      texts.push_back(list->index(row, column).data().toString().toStdString());
+    }
     return texts;
   }
 
@@ -70,7 +76,131 @@ TEST_F(MainWindowTest, ListsByUnsignedAddressAndMergesRepeatedReplies) {
   // The newest device is current and its row selected.
   ASSERT_NE(window->CurrentDevice(), nullptr);
   EXPECT_EQ(IpToText(window->CurrentDevice()->CurrentIp), "192.168.1.5");
-  EXPECT_EQ(window->Widgets()->deviceList->currentRow(), 1);
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), 1);
+}
+
+TEST_F(MainWindowTest, ManyDevicesInAnyOrderAreNumberedInAddressOrderAndTheLastIsCurrent) {
+  auto window = MakeWindow();
+  std::vector<std::uint32_t> addresses;
+  for (std::uint32_t i = 0; i < 600; ++i) addresses.push_back(TextToIp("127.3.0.2") + i * 7);
+  std::shuffle(addresses.begin(), addresses.end(), std::mt19937(13));
+  for (const std::uint32_t address : addresses) {
+    window->Host()->PostDeviceUpdate(Record(IpToText(address).c_str(), ("KX-" + IpToText(address)).c_str()));
+  }
+  QCoreApplication::processEvents();
+  std::vector<std::uint32_t> sorted = addresses;
+  std::sort(sorted.begin(), sorted.end());
+  const auto numbers = Column(*window, 0);
+  const auto names = Column(*window, 1);
+  const auto shown = Column(*window, 2);
+  ASSERT_EQ(shown.size(), sorted.size());
+  for (std::size_t row = 0; row < sorted.size(); ++row) {
+    ASSERT_EQ(shown[row], IpToText(sorted[row])) << row;
+    ASSERT_EQ(names[row], "KX-" + IpToText(sorted[row])) << row;
+    ASSERT_EQ(numbers[row], std::to_string(row + 1)) << row;
+  }
+  ASSERT_NE(window->CurrentDevice(), nullptr);
+  EXPECT_EQ(window->CurrentDevice()->CurrentIp, addresses.back());
+  const auto current = std::find(sorted.begin(), sorted.end(), addresses.back()) - sorted.begin();
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), current);
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("name"))->text().toStdString(),
+            "KX-" + IpToText(addresses.back()))
+      << "the newest device is on the pages";
+  EXPECT_EQ(readStarts.size(), sorted.size());
+}
+
+// A read or write that ends on a device other than the one shown changes only its row: the user
+// keeps the selected row and whatever is being edited on the pages.
+TEST_F(MainWindowTest, RefreshOfAnotherRowKeepsTheSelectionAndThePages) {
+  auto window = MakeWindow();
+  const DeviceRecordPtr first = Record("127.0.0.9", "KX-A");
+  const DeviceRecordPtr shown = Record("127.0.0.20", "KX-B");
+  Deliver(*window, first);
+  Deliver(*window, shown);
+  ASSERT_EQ(window->CurrentDevice(), shown);
+  auto* devIp = window->findChild<Ipv4Edit*>(QStringLiteral("devIp"));
+  auto* name = window->findChild<QLineEdit*>(QStringLiteral("name"));
+  devIp->SetAddress(TextToIp("10.1.2.3"));  // edited, not stored
+
+  first->DisplayName = "KX-A2";
+  window->Host()->PostDeviceRefresh(*first);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Column(*window, 1), (std::vector<std::string>{"KX-A2", "KX-B"}));
+  EXPECT_EQ(window->CurrentDevice(), shown);
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), 1);
+  EXPECT_EQ(IpToText(devIp->Address()), "10.1.2.3") << "the pages were not filled again";
+  EXPECT_EQ(name->text().toStdString(), "KX-B");
+
+  // The current device's own refresh fills the pages, and a row that moves keeps its selection.
+  shown->DisplayName = "KX-B2";
+  shown->DevIp = TextToIp("10.9.9.9");
+  shown->CurrentIp = TextToIp("127.0.0.5");
+  window->Host()->PostDeviceRefresh(*shown);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Column(*window, 1), (std::vector<std::string>{"KX-B2", "KX-A2"}));
+  EXPECT_EQ(Column(*window, 2), (std::vector<std::string>{"127.0.0.5", "127.0.0.9"}));
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), 0);
+  EXPECT_EQ(window->CurrentDevice(), shown);
+  EXPECT_EQ(IpToText(devIp->Address()), "10.9.9.9");
+  EXPECT_EQ(name->text().toStdString(), "KX-B2");
+  EXPECT_EQ(readStarts.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ClickingARowStoresThePagesAndShowsThatDevice) {
+  auto window = MakeWindow();
+  const DeviceRecordPtr first = Record("127.0.0.9", "KX-A");
+  const DeviceRecordPtr second = Record("127.0.0.20", "KX-B");
+  Deliver(*window, first);
+  Deliver(*window, second);
+  window->findChild<Ipv4Edit*>(QStringLiteral("devIp"))->SetAddress(TextToIp("10.1.2.3"));
+  QTableView* list = window->Widgets()->deviceList;
+  list->setCurrentIndex(list->model()->index(0, 1));
+  EXPECT_EQ(window->CurrentDevice(), first);
+  EXPECT_EQ(first->Selected, 1);
+  EXPECT_EQ(second->Selected, 0);
+  EXPECT_EQ(IpToText(second->DevIp), "10.1.2.3") << "the pages went into the device left";
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("name"))->text().toStdString(), "KX-A");
+}
+
+// Replies reach the window's search socket from a device's address; each device answers every
+// pass of a search, and anything may reach the socket.
+TEST_F(MainWindowTest, LaterRepliesOnlyRenameTheRowAndRefusedOnesNeverDo) {
+  auto window = MakeWindow();
+  auto socket = std::make_shared<SearchSocket>();
+  ASSERT_TRUE(socket->IsOpen());
+  window->SetSearchSocket(socket);
+  std::mt19937 random(std::random_device{}());
+  const std::uint32_t block = 0x7F000000u | (std::uniform_int_distribution<std::uint32_t>(1, 254)(random) << 16) |
+                              (std::uniform_int_distribution<std::uint32_t>(0, 254)(random) << 8);
+  kxsim::test::UdpProbe device(block | 7);
+  kxsim::test::UdpProbe other(block | 8);
+  const auto reply = [](const char* name) {
+    kxsim::test::Bytes bytes{0xFF, 0x79, 23, 0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 1};
+    bytes.resize(26, 0);
+    std::copy_n(name, std::strlen(name), bytes.begin() + 10);
+    return bytes;
+  };
+  const auto send = [&](const kxsim::test::UdpProbe& from, const char* name) {
+    from.Send(kxsim::test::kLocalHost, reply(name), socket->LocalPort());
+  };
+  send(device, "KX-ONE");
+  QTRY_COMPARE_WITH_TIMEOUT(Column(*window, 1), std::vector<std::string>{"KX-ONE"}, 5000);
+  const DeviceRecordPtr listed = window->CurrentDevice();
+  ASSERT_NE(listed, nullptr);
+  const TqSocket* link = listed->Link.get();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(listed->CurrentIp, block | 7);
+
+  send(device, "AB-999");
+  send(other, "KX-OTHER");  // behind the refused one, so its row shows the refused one was taken
+  QTRY_COMPARE_WITH_TIMEOUT(Column(*window, 1), (std::vector<std::string>{"KX-ONE", "KX-OTHER"}), 5000);
+  send(device, "KX-TWO");
+  QTRY_COMPARE_WITH_TIMEOUT(Column(*window, 1), (std::vector<std::string>{"KX-TWO", "KX-OTHER"}), 5000);
+  ASSERT_EQ(readStarts.size(), 2u) << "no second read for a device already listed";
+  EXPECT_EQ(readStarts[0].first, listed);
+  EXPECT_EQ(window->Records().at(0), listed);
+  EXPECT_EQ(listed->Link.get(), link) << "the listed record and its socket stay";
+  EXPECT_EQ(IpToText(window->CurrentDevice()->CurrentIp), IpToText(block | 8)) << "a repeated reply is not made current";
 }
 
 TEST_F(MainWindowTest, QuietReaderDuringSearch) {
@@ -158,13 +288,17 @@ TEST_F(MainWindowTest, ClearListKeepsRecordsWorkersHold) {
   Deliver(*window, Record("127.0.0.9", "KX"));
   std::weak_ptr<DeviceRecord> watched = readStarts.at(0).first;
   window->Widgets()->clearListButton->click();
-  EXPECT_EQ(window->Widgets()->deviceList->rowCount(), 0);
+  EXPECT_EQ(window->Widgets()->deviceList->model()->rowCount(), 0);
   EXPECT_EQ(window->CurrentDevice(), nullptr);
   EXPECT_FALSE(watched.expired());  // the worker's reference keeps it
+  EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("name"))->text().isEmpty()) << "the pages are emptied";
   readStarts.clear();
   EXPECT_TRUE(watched.expired());
-  Deliver(*window, Record("127.0.0.10", "KX"));
+  Deliver(*window, Record("127.0.0.10", "KX-NEXT"));
   EXPECT_NE(window->CurrentDevice(), nullptr);
+  EXPECT_EQ(Column(*window, 1), std::vector<std::string>{"KX-NEXT"});
+  EXPECT_EQ(window->Widgets()->deviceList->currentIndex().row(), 0);
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("name"))->text().toStdString(), "KX-NEXT");
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
@@ -180,7 +314,7 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   QMenuBar* bar = window->menuBar();
   EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备");
-  EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "模块");
+  EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "模块");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "基本");
   EXPECT_EQ(window->windowTitle().toStdString(), "Tavrel V4.3.00");
 
@@ -192,7 +326,7 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Not found");
-  EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "Device");
+  EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Device");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "Base");
   EXPECT_EQ(window->Widgets()->searchButton->text().toStdString(), "Find");
   EXPECT_EQ(window->Widgets()->readButton->text().toStdString(), "读取参数");  // no key: the template text stays
@@ -208,7 +342,7 @@ TEST_F(MainWindowTest, RangeSearchListsEverySimulatedDeviceInOrder) {
   const std::uint32_t network = bench.AddressOf(0) & 0xFFFFFF00u;
   window.StartSearch(network | 1, network | 254, 0);
   EXPECT_FALSE(window.Widgets()->addButton->isEnabled());
-  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->rowCount(), 40, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->model()->rowCount(), 40, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(window.Widgets()->addButton->isEnabled(), 5000);
   const auto addresses = Column(window, 2);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(addresses[static_cast<std::size_t>(i)], IpToText(bench.AddressOf(i)));
@@ -222,12 +356,12 @@ TEST_F(MainWindowTest, EveryNetworkSearchProbesTheInjectedLocalNetwork) {
   CTavrelDlg window;
   window.SetReadStarter([](DeviceRecordPtr, bool) {});
   window.StartSearch(0, 0, 1);
-  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->rowCount(), 5, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.Widgets()->deviceList->model()->rowCount(), 5, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 5000);
   ::unsetenv("TAVREL_LOCAL_ADDRESSES");
   // Three passes reach every device three times; the list still holds each once.
   for (int i = 0; i < 5; ++i) QTRY_COMPARE_WITH_TIMEOUT(bench[i].Requests().size(), std::size_t{3}, 2000);
-  EXPECT_EQ(window.Widgets()->deviceList->rowCount(), 5);
+  EXPECT_EQ(window.Widgets()->deviceList->model()->rowCount(), 5);
 }
 
 TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
@@ -242,7 +376,7 @@ TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   EXPECT_EQ(log.rfind("开始读取设备参数……\n搜索设备 成功\n", 0), 0u) << log;
   EXPECT_NE(log.find("获取串口2通信参数 成功"), std::string::npos);
   QTRY_COMPARE_WITH_TIMEOUT(window.Host()->ready.load(), 1, 2000);
-  EXPECT_EQ(window.Widgets()->deviceList->item(0, 1)->text().toStdString(), "KX-SIM-0");
+  EXPECT_EQ(window.Widgets()->deviceList->model()->index(0, 1).data().toString().toStdString(), "KX-SIM-0");
   QTRY_VERIFY_WITH_TIMEOUT(!record->busy, 2000);
 }
 

@@ -20,6 +20,13 @@ class FlowHost {
   virtual void PostProgress(int position) = 0;
   // A record to list (merged by address), or nullptr: refresh the list and pages.
   virtual void PostDeviceUpdate(std::shared_ptr<DeviceRecord> record) = 0;
+  // A flow has changed the record's parameters (a read or a write ended): refresh its row, and
+  // the pages when it is the one they show. A host that only knows the whole-list refresh gets
+  // that.
+  virtual void PostDeviceRefresh(DeviceRecord& record) {
+    static_cast<void>(record);
+    PostDeviceUpdate(nullptr);
+  }
   // A message box the worker waits on until it is dismissed; returns the button pressed.
   virtual int ShowMessage(const std::string& text, const std::string& caption, int icon) = 0;
   // The search worker has sent its last probe: set `ready`, disable Stop, enable Add and Search.

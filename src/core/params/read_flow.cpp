@@ -58,7 +58,7 @@ int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting) {
   if (!ok) progress.Full();
   if (reporting) host.ready = 1;
   host.PostLog(LangText(ok ? "IDS_READ_PARM_SUCC" : "IDS_READ_PARM_FAILED"));
-  if (ok) host.PostDeviceUpdate(nullptr);
+  if (ok) host.PostDeviceRefresh(record);
   return ok ? 0 : steps.LastResult();
 }
 
@@ -75,7 +75,7 @@ std::thread LaunchReadWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> h
       const ReleaseBusy release{*record};
       // A failed run posts no update of its own; the window still refreshes, so the pages, which
       // refused to store while the record was busy, show what the run left in it.
-      if (ReadAllParams(*record, *host, reporting) != 0) host->PostDeviceUpdate(nullptr);
+      if (ReadAllParams(*record, *host, reporting) != 0) host->PostDeviceRefresh(*record);
     });
   } catch (...) {
     if (acquired) record->busy = false;

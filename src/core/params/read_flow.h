@@ -12,7 +12,7 @@ namespace tavrel {
 // two ports), per port base, network and server name (at most two ports), extended groups
 // (ExtKind != 0). One result line per command, stop at the first failure, then the final line.
 // The reporting variant drives the progress bar (while searchMode is 0) and sets `ready` at its
-// end; the quiet one does neither. Posts a device update without record on success.
+// end; the quiet one does neither. Posts a refresh of the record on success.
 // Returns 0 on success, else the failing command's result.
 int ReadAllParams(DeviceRecord& record, FlowHost& host, bool reporting);
 

@@ -63,7 +63,7 @@ int WriteConfig(DeviceRecord& record, FlowHost& host) {
   };
   const bool ok = sequence();
   if (ok) {
-    host.PostDeviceUpdate(nullptr);
+    host.PostDeviceRefresh(record);
   } else if (record.CurrentIp != ipBefore) {
     // Nothing was saved, so the device still answers at the old address; leaving the move in
     // place would point the window's Link at an address nobody listens on.
@@ -87,7 +87,7 @@ std::thread LaunchWriteWorker(DeviceRecordPtr record, std::shared_ptr<FlowHost> 
       const ReleaseBusy release{*record};
       // A failed run posts no update of its own; the window still refreshes, so the pages, which
       // refused to store while the record was busy, show what the run left in it.
-      if (WriteConfig(*record, *host) != 0) host->PostDeviceUpdate(nullptr);
+      if (WriteConfig(*record, *host) != 0) host->PostDeviceRefresh(*record);
     });
   } catch (...) {
     if (acquired) record->busy = false;

@@ -46,26 +46,45 @@ DeviceRecordPtr CreateDeviceRecord(std::uint32_t address) {
   return record;
 }
 
-int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply) {
+int DecodeDiscovery(DiscoveredDevice& device, std::span<const std::uint8_t> reply) {
   std::array<std::uint8_t, kDiscoveryBytes> bytes{};
   std::copy_n(reply.begin(), std::min(reply.size(), bytes.size()), bytes.begin());
 
-  std::copy_n(bytes.begin() + 3, 6, record.DevMac.begin());
-  record.PortCount = bytes[9] & 0x3F;
-  record.ExtKind = static_cast<std::uint8_t>(bytes[9] >> 6);
-  record.Ports.assign(record.PortCount, PortParams{});
-  std::copy_n(bytes.begin() + 10, 10, record.DevName.begin());
+  std::copy_n(bytes.begin() + 3, 6, device.DevMac.begin());
+  device.PortCount = bytes[9] & 0x3F;
+  device.ExtKind = static_cast<std::uint8_t>(bytes[9] >> 6);
+  std::copy_n(bytes.begin() + 10, 10, device.DevName.begin());
+  device.DevVersion.fill(0);
+  device.DisplayName.clear();
 
   const std::shared_ptr<const IniIndex> remarks = CachedProfile(ExeDir() / "device.dll");
   std::string prefix = remarks->GetString("remark", "devPre", "", kRemarkChars);
   if (prefix.empty()) prefix = kDefaultPrefix;
-  const std::string name = record.NameText();
+  const std::string name = DeviceFieldToUtf8(device.DevName.data(), device.DevName.size());
   if (!name.starts_with(prefix)) return 1;
 
   const std::string alias = remarks->GetString("remark", name, "", kRemarkChars);
-  record.DisplayName = alias.empty() ? name : alias;
-  std::copy_n(bytes.begin() + 20, 6, record.DevVersion.begin());
+  device.DisplayName = alias.empty() ? name : alias;
+  std::copy_n(bytes.begin() + 20, 6, device.DevVersion.begin());
   return 0;
+}
+
+void ApplyDiscovery(DeviceRecord& record, const DiscoveredDevice& device, bool accepted) {
+  record.DevMac = device.DevMac;
+  record.PortCount = device.PortCount;
+  record.ExtKind = device.ExtKind;
+  record.Ports.assign(record.PortCount, PortParams{});
+  record.DevName = device.DevName;
+  if (!accepted) return;
+  record.DisplayName = device.DisplayName;
+  record.DevVersion = device.DevVersion;
+}
+
+int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply) {
+  DiscoveredDevice device;
+  const int result = DecodeDiscovery(device, reply);
+  ApplyDiscovery(record, device, result == 0);
+  return result;
 }
 
 }  // namespace tavrel

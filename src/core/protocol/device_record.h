@@ -42,7 +42,8 @@ struct ExtGroup {
 // Everything the program knows about one device. Records are shared: the list holds one
 // reference and every worker that runs a flow on it another, so clearing the list never frees
 // a record in use. `busy` is set while a flow runs on it, so two flows never share its Link.
-struct DeviceRecord {
+// A flow that has only the record can still name it to the window (weak_from_this).
+struct DeviceRecord : std::enable_shared_from_this<DeviceRecord> {
   explicit DeviceRecord(std::uint32_t address);
   // Overwrites the unlock password, which stays in the record while a flow may send it again.
   ~DeviceRecord();
@@ -94,10 +95,27 @@ using DeviceRecordPtr = std::shared_ptr<DeviceRecord>;
 // A record for the device at `address` (host order), with its Link opened towards port 64444.
 DeviceRecordPtr CreateDeviceRecord(std::uint32_t address);
 
-// Takes a search reply or IP report into the record: MAC, ports (fresh blocks), name, then
-// checks the name prefix of device.dll ("KX" by default) and applies its alias. Returns 0 when
-// the device is accepted, 1 when its name lacks the prefix. Bytes past the end of `reply` read
-// as zero.
+// What a search reply or IP report says about its sender, decoded without a record, so a
+// reply from a device already listed, or one refused, costs no record and no socket.
+struct DiscoveredDevice {
+  std::array<std::uint8_t, 6> DevMac{};
+  std::uint8_t PortCount = 0;
+  std::uint8_t ExtKind = 0;
+  std::array<std::uint8_t, 10> DevName{};
+  std::array<std::uint8_t, 6> DevVersion{};  // left zero when the name is refused
+  std::string DisplayName;                   // the alias or the name; empty when refused
+};
+
+// Decodes a search reply or IP report: MAC, ports, kind and name, then checks the name prefix
+// of device.dll ("KX" by default) and applies its alias. Returns 0 when the device is accepted,
+// 1 when its name lacks the prefix. Bytes past the end of `reply` read as zero.
+int DecodeDiscovery(DiscoveredDevice& device, std::span<const std::uint8_t> reply);
+
+// Takes a decoded reply into the record: MAC, kind, ports (fresh blocks) and name always, the
+// display name and version only when `accepted`.
+void ApplyDiscovery(DeviceRecord& record, const DiscoveredDevice& device, bool accepted);
+
+// DecodeDiscovery followed by ApplyDiscovery; same result.
 int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply);
 
 // Clears `busy` when it goes, for a flow that took the record before it started.

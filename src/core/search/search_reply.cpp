@@ -4,23 +4,30 @@
 
 namespace tavrel {
 
-DeviceRecordPtr DecodeSearchReply(std::span<const std::uint8_t> datagram, std::uint32_t sender) {
-  DeviceRecordPtr record = CreateDeviceRecord(sender);
-  if (DecodeDiscovery(*record, datagram) != 0) return nullptr;
+std::optional<SearchReply> DecodeSearchReply(std::span<const std::uint8_t> datagram, std::uint32_t sender) {
+  SearchReply reply;
+  reply.sender = sender;
+  if (DecodeDiscovery(reply.device, datagram) != 0) return std::nullopt;
+  return reply;
+}
+
+DeviceRecordPtr CreateDeviceRecord(const SearchReply& reply) {
+  DeviceRecordPtr record = CreateDeviceRecord(reply.sender);
+  ApplyDiscovery(*record, reply.device, true);
   return record;
 }
 
 bool SearchCollector::Take(std::span<const std::uint8_t> datagram, std::uint32_t sender) {
-  DeviceRecordPtr record = DecodeSearchReply(datagram, sender);
-  if (!record) return false;
+  std::optional<SearchReply> reply = DecodeSearchReply(datagram, sender);
+  if (!reply) return false;
   const auto byAddress = [](const DeviceRecordPtr& listed, std::uint32_t address) {
     return listed->CurrentIp < address;
   };
-  const auto at = std::lower_bound(records_.begin(), records_.end(), record->CurrentIp, byAddress);
-  if (at != records_.end() && (*at)->CurrentIp == record->CurrentIp) {
-    (*at)->DisplayName = record->DisplayName;
+  const auto at = std::lower_bound(records_.begin(), records_.end(), sender, byAddress);
+  if (at != records_.end() && (*at)->CurrentIp == sender) {
+    (*at)->DisplayName = std::move(reply->device.DisplayName);
   } else {
-    records_.insert(at, std::move(record));
+    records_.insert(at, CreateDeviceRecord(*reply));
   }
   return true;
 }

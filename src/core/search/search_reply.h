@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,10 +12,20 @@
 
 namespace tavrel {
 
-// A new record for `sender` (host order) filled from a search reply, or nullptr when the device
-// name lacks the accepted prefix. Bytes 0 to 2 are not looked at: any datagram that reaches the
-// search socket is offered.
-DeviceRecordPtr DecodeSearchReply(std::span<const std::uint8_t> datagram, std::uint32_t sender);
+// One accepted search reply and its sender (host order).
+struct SearchReply {
+  std::uint32_t sender = 0;
+  DiscoveredDevice device;
+};
+
+// Decodes a search reply without making a record, or nothing when the device name lacks the
+// accepted prefix. Bytes 0 to 2 are not looked at: any datagram that reaches the search socket
+// is offered. A search reaches each device up to three times, so the caller looks the sender up
+// first and makes a record (with its socket) only for an address not yet listed.
+std::optional<SearchReply> DecodeSearchReply(std::span<const std::uint8_t> datagram, std::uint32_t sender);
+
+// A record for the reply's sender, filled from the reply, with its Link opened.
+DeviceRecordPtr CreateDeviceRecord(const SearchReply& reply);
 
 // Gathers the replies of a search without a window, for the terminal: one record per address,
 // the first reply's, with later replies from that address only renewing its DisplayName, as the

@@ -32,6 +32,10 @@ class RecordingHost : public FlowHost {
     ++updates;
     updateHadRecord = updateHadRecord || record != nullptr;
   }
+  void PostDeviceRefresh(DeviceRecord& record) override {
+    ++updates;
+    refreshed = &record;
+  }
   int ShowMessage(const std::string&, const std::string&, int) override { return 1; }
   void PostSearchEnded() override {}
 
@@ -40,6 +44,7 @@ class RecordingHost : public FlowHost {
   std::vector<int> positions;
   int updates = 0;
   bool updateHadRecord = false;
+  const DeviceRecord* refreshed = nullptr;  // the record of the last refresh
   std::function<void(int)> onProgress;
 };
 

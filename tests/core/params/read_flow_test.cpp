@@ -36,6 +36,7 @@ TEST_P(ReadSequenceTest, SendsTheFixedSequenceAndReportsProgress) {
   EXPECT_EQ(host_.positions, c.positions);
   EXPECT_EQ(host_.updates, 1);
   EXPECT_FALSE(host_.updateHadRecord);
+  EXPECT_EQ(host_.refreshed, &Record()) << "the refresh names the record read";
   EXPECT_EQ(host_.ready, 1);
   EXPECT_EQ(Record().PortCount, c.ports);
   EXPECT_EQ(Record().ExtCount(), c.extKind != 0 ? 1 : 0);

@@ -116,6 +116,7 @@ TEST_F(WriteFlowTest, TwoPortsWithGroupsAndMacSendSeventeenCommandsAsEncoded) {
   EXPECT_EQ(host_.positions, EveryPosition(16));
   EXPECT_EQ(host_.updates, 1);
   EXPECT_FALSE(host_.updateHadRecord);
+  EXPECT_EQ(host_.refreshed, &r) << "the refresh names the record written";
   EXPECT_EQ(host_.ready, 1);
   EXPECT_EQ(r.Unlocked, 0);
   EXPECT_EQ(r.IpChanged, 0);

@@ -37,7 +37,11 @@ class SearchReplyTest : public test::TempHome {};
 
 TEST_F(SearchReplyTest, AcceptedReplyBecomesARecordForTheSender) {
   const std::uint32_t sender = TextToIp("127.44.0.9");
-  const DeviceRecordPtr record = DecodeSearchReply(Datagram(Reply{}), sender);
+  const std::optional<SearchReply> reply = DecodeSearchReply(Datagram(Reply{}), sender);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->sender, sender);
+  EXPECT_EQ(reply->device.DisplayName, "KX-100");
+  const DeviceRecordPtr record = CreateDeviceRecord(*reply);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->CurrentIp, sender);
   EXPECT_EQ(record->MacText(), "00-1A-2B-3C-4D-5E");
@@ -56,26 +60,27 @@ TEST_F(SearchReplyTest, AcceptedReplyBecomesARecordForTheSender) {
 TEST_F(SearchReplyTest, HeaderBytesAreNotChecked) {
   Reply reply;
   reply.head = {0x00, 0x12, 5};
-  EXPECT_NE(DecodeSearchReply(Datagram(reply), TextToIp("127.44.0.9")), nullptr);
+  EXPECT_TRUE(DecodeSearchReply(Datagram(reply), TextToIp("127.44.0.9")).has_value());
 }
 
 TEST_F(SearchReplyTest, NameWithoutThePrefixIsRejected) {
   Reply foreign;
   foreign.name = "AB-100";
-  EXPECT_EQ(DecodeSearchReply(Datagram(foreign), TextToIp("127.44.0.9")), nullptr);
-  EXPECT_EQ(DecodeSearchReply(SearchReplyBuffer{}, TextToIp("127.44.0.9")), nullptr);
+  EXPECT_FALSE(DecodeSearchReply(Datagram(foreign), TextToIp("127.44.0.9")).has_value());
+  EXPECT_FALSE(DecodeSearchReply(SearchReplyBuffer{}, TextToIp("127.44.0.9")).has_value());
   const std::array<std::uint8_t, 12> cut{0xFF, 0x79, 23, 1, 2, 3, 4, 5, 6, 1, 'K', 'X'};
-  EXPECT_NE(DecodeSearchReply(cut, TextToIp("127.44.0.9")), nullptr) << "a short datagram reads as zero-padded";
+  EXPECT_TRUE(DecodeSearchReply(cut, TextToIp("127.44.0.9")).has_value()) << "a short datagram reads as zero-padded";
 }
 
 TEST_F(SearchReplyTest, PrefixAndAliasComeFromTheRemarkFile) {
   WriteBytes(Home() / "device.dll", "[remark]\ndevPre=AB\nAB-100=Front door\n");
   Reply reply;
   reply.name = "AB-100";
-  const DeviceRecordPtr record = DecodeSearchReply(Datagram(reply), TextToIp("127.44.0.9"));
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->DisplayName, "Front door");
-  EXPECT_EQ(DecodeSearchReply(Datagram(Reply{}), TextToIp("127.44.0.9")), nullptr);
+  const std::optional<SearchReply> decoded = DecodeSearchReply(Datagram(reply), TextToIp("127.44.0.9"));
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->device.DisplayName, "Front door");
+  EXPECT_EQ(CreateDeviceRecord(*decoded)->DisplayName, "Front door");
+  EXPECT_FALSE(DecodeSearchReply(Datagram(Reply{}), TextToIp("127.44.0.9")).has_value());
 }
 
 std::vector<std::string> Addresses(const SearchCollector& collector) {
