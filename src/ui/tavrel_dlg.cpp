@@ -65,6 +65,9 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   list->setColumnWidth(0, 48);
   list->setColumnWidth(1, 130);
   list->setColumnWidth(2, 130);
+  // One line of text a row, fixed, so a list of thousands never measures its rows.
+  list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
 
   pageSet_ = std::make_unique<PageSet>(ui_->tabs, host_->allowMacChange);
   ui_->tabs->setCurrentIndex(0);
