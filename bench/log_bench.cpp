@@ -35,13 +35,17 @@ void Blocks(int total) {
   for (int done = 0; done < total; done += block) {
     const auto t0 = Clock::now();
     for (int i = 0; i < block; ++i) host->PostLog(kLine + std::to_string(done + i));
+    // The first pass delivers the block; the second follows the end and paints.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::printf("lines %6d..%6d: %8.1f ms (%.2f us per line)\n", done, done + block, ms, 1000.0 * ms / block);
   }
   const double all = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%d lines in %.2f s; the log holds %d lines\n", total, all,
-              window.Widgets()->logBox->document()->blockCount() - 1);
+  QScrollBar* bar = window.Widgets()->logBox->verticalScrollBar();
+  std::printf("%d lines in %.2f s; the log holds %d lines; the view is %s\n", total, all,
+              window.Widgets()->logBox->document()->blockCount() - 1,
+              bar->value() == bar->maximum() ? "at the end" : "not at the end");
 }
 
 // One line at a time, each delivered and painted before the next, as lines come during a read.
@@ -55,7 +59,9 @@ void PerLine(int held, bool scrolledUp) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   QScrollBar* bar = window.Widgets()->logBox->verticalScrollBar();
-  if (scrolledUp) bar->setValue(bar->maximum() / 2);
+  // A log that fits the box has nothing to scroll up from.
+  const bool scrolled = scrolledUp && bar->maximum() > 0;
+  if (scrolled) bar->setValue(bar->maximum() / 2);
   QCoreApplication::processEvents();
   const int shownBefore = bar->value();
 
@@ -71,7 +77,7 @@ void PerLine(int held, bool scrolledUp) {
   const double cpuUs = 1e6 * (ThreadCpuSeconds() - cpu0) / kSamples;
   const bool followed = bar->value() == bar->maximum();
   std::printf("log holding %6d lines, %s: %7.1f us per line (CPU %7.1f us); view %s\n", held,
-              scrolledUp ? "scrolled up   " : "following end ", us, cpuUs,
+              scrolled ? "scrolled up   " : (scrolledUp ? "fits the box  " : "following end "), us, cpuUs,
               followed ? "at the end" : (bar->value() == shownBefore ? "stayed where the user left it" : "moved"));
 }
 

@@ -16,6 +16,7 @@
 #include "params/read_flow.h"
 #include "params/write_flow.h"
 #include "ui/dialog_texts.h"
+#include "ui/log_tail.h"
 #include "ui/page_set.h"
 #include "ui/prompts.h"
 #include "ui/ui_tavrel_dlg.h"
@@ -72,6 +73,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->unlockButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
   ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
   ui_->logBox->setMaximumBlockCount(0);
+  logTail_ = new LogTail(ui_->logBox);
 
   BuildMenu();
   ConnectControls();
@@ -271,13 +273,7 @@ void CTavrelDlg::ShowPostedProgress() {
 
 void CTavrelDlg::OnLogLine(const QString& text, int kind) {
   if (kind != 0) return;
-  QPlainTextEdit* log = ui_->logBox;
-  // Appending at the end keeps the cost of a line independent of the log's length.
-  QTextCursor cursor(log->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(text + QStringLiteral("\n"));
-  log->moveCursor(QTextCursor::End);
-  log->ensureCursorVisible();
+  logTail_->Append(text);
 }
 
 void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record) {

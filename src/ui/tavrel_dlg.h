@@ -25,6 +25,7 @@ class CTavrelDlg;
 
 namespace tavrel {
 
+class LogTail;
 class PageSet;
 class SearchSocket;
 class LocalAddressSource;
@@ -137,6 +138,7 @@ class CTavrelDlg : public QMainWindow {
   ReadStarter readStarter_;
   WriteStarter writeStarter_;
   std::unique_ptr<PageSet> pageSet_;  // after host_: the pages read its allowMacChange
+  LogTail* logTail_ = nullptr;  // a child of the log box
   std::shared_ptr<LocalAddressSource> localAddresses_;
   std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
   QSocketNotifier* searchNotifier_ = nullptr;
