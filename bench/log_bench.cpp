@@ -1,7 +1,8 @@
 // Prints how long the main window takes to append log lines: first in blocks, so that a cost
 // growing with the log's length would show as rising figures, then the cost of one line (event,
 // append, scrolling and painting) once the log holds 10, 1,000 and 100,000 lines, both while the
-// view follows the end and while the user has scrolled up.
+// view follows the end and while the user has scrolled up, and last the window thread's CPU for
+// the lines of a read of 1,000 devices.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -9,6 +10,10 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
+#include <atomic>
+#include <QEvent>
 
 #include "lang/language.h"
 #include "ui/tavrel_dlg.h"
@@ -81,6 +86,51 @@ void PerLine(int held, bool scrolledUp) {
               followed ? "at the end" : (bar->value() == shownBefore ? "stayed where the user left it" : "moved"));
 }
 
+// Lines as a read of many devices brings them: `workers` threads, each posting `perWorker` lines
+// 50 ms apart (a command's drain), while the window runs its event loop. Prints the window
+// thread's CPU per line, every line included: delivery, append, following and painting.
+void FromWorkers(int workers, int perWorker) {
+  tavrel::CTavrelDlg window;
+  window.resize(900, 600);
+  window.show();
+  QCoreApplication::processEvents();
+  auto host = window.Host();
+  QPlainTextEdit* box = window.Widgets()->logBox;
+  const int expected = box->document()->blockCount() - 1 + workers * perWorker;
+  std::atomic<int> paints{0};
+  struct Counter : QObject {
+    std::atomic<int>* paints;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter;
+  counter.paints = &paints;
+  box->viewport()->installEventFilter(&counter);
+
+  // The workers start together once all exist, so creating them is not counted.
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back([host, w, perWorker, &go] {
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int i = 0; i < perWorker; ++i) {
+        host->PostLog(std::to_string(w) + ": " + kLine + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  const double cpu0 = ThreadCpuSeconds();
+  const auto t0 = Clock::now();
+  go = true;
+  while (box->document()->blockCount() - 1 < expected) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  for (auto& t : threads) t.join();
+  std::printf("%d lines from %d workers: window thread CPU %.0f ms (%.1f us per line) over %.2f s, %d paints of the log\n",
+              workers * perWorker, workers, 1e3 * cpu, 1e6 * cpu / (workers * perWorker), wall, paints.load());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +141,6 @@ int main(int argc, char** argv) {
     PerLine(held, false);
     PerLine(held, true);
   }
+  FromWorkers(1000, 9);
   return 0;
 }

@@ -13,12 +13,18 @@ bool LogTail::ShowsEnd() const {
   return bar->value() >= bar->maximum();
 }
 
-void LogTail::Append(const QString& line) {
+void LogTail::AppendLines(const QStringList& lines) {
+  if (lines.isEmpty()) return;
   const bool follow = followPending_ || ShowsEnd();
+  QString text;
+  for (const QString& line : lines) {
+    text += line;
+    text += QLatin1Char('\n');
+  }
   // A cursor of its own at the end leaves the user's caret and selection where they are.
   QTextCursor end(box_->document());
   end.movePosition(QTextCursor::End);
-  end.insertText(line + QLatin1Char('\n'));
+  end.insertText(text);
   if (!follow || followPending_) return;
   // Scrolling costs more than inserting and grows with the log, so lines that come together are
   // followed once, before the box next paints.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QPlainTextEdit;
 
@@ -14,7 +15,9 @@ class LogTail : public QObject {
  public:
   explicit LogTail(QPlainTextEdit* box);
 
-  void Append(const QString& line);
+  void Append(const QString& line) { AppendLines({line}); }
+  // Lines that arrived together go in with one insertion, which costs little more than one line.
+  void AppendLines(const QStringList& lines);
 
  private:
   bool ShowsEnd() const;

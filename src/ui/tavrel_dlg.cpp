@@ -91,7 +91,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   const SettingsLoadResult loaded = LoadSettings(settings_);
   host_->allowMacChange = settings_.allowMacChange.load();
   ApplyMainTexts();
-  if (loaded.passwordUnreadable) OnLogLine(Text("IDS_STORED_PWD_UNREADABLE"), 0);
+  if (loaded.passwordUnreadable) logTail_->Append(Text("IDS_STORED_PWD_UNREADABLE"));
   OpenSearchSocket();
   UpdateButtonStates();
 }
@@ -220,8 +220,11 @@ bool CTavrelDlg::event(QEvent* event) {
       OnDeviceUpdate(static_cast<DeviceUpdateEvent*>(event)->record);
       return true;
     case WM_LOG_LINE: {
-      const auto* line = static_cast<LogLineEvent*>(event);
-      OnLogLine(line->text, line->kind);
+      QStringList shown;
+      for (GuiHost::LogLine& line : host_->TakeLog()) {
+        if (line.kind == 0) shown.push_back(std::move(line.text));
+      }
+      logTail_->AppendLines(shown);
       return true;
     }
     case WM_PROGRESS:
@@ -269,11 +272,6 @@ void CTavrelDlg::ShowPostedProgress() {
   } else {
     ShowFirmwareProgress(ProgressEvent(update.low, update.high));
   }
-}
-
-void CTavrelDlg::OnLogLine(const QString& text, int kind) {
-  if (kind != 0) return;
-  logTail_->Append(text);
 }
 
 void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record) {

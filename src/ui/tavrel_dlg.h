@@ -94,7 +94,6 @@ class CTavrelDlg : public QMainWindow {
   void OpenSearchSocket();
   void ConnectControls();
   void OnDeviceUpdate(DeviceRecordPtr record);
-  void OnLogLine(const QString& text, int kind);
   void RebuildList();
   void OnCurrentRowChanged(int current, int previous);
   void OnSearchClicked();

@@ -7,11 +7,15 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lang/language.h"
 #include "support/temp_home.h"
+#include "ui/gui_host.h"
 #include "ui/tavrel_dlg.h"
 #include "ui/ui_tavrel_dlg.h"
+#include "ui/window_events.h"
 
 namespace tavrel {
 namespace {
@@ -135,6 +139,52 @@ TEST_F(LogTailTest, FollowsAgainAfterTheLogIsCleared) {
   Settle();
   EXPECT_EQ(Bar()->value(), Bar()->maximum());
   EXPECT_EQ(Box()->toPlainText().toStdString(), Lines(0, 200));
+}
+
+// Counts the log events the window receives.
+struct LogEventCounter : QObject {
+  int events = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (static_cast<int>(e->type()) == WM_LOG_LINE) ++events;
+    return false;
+  }
+};
+
+TEST_F(LogTailTest, LinesFromManyWorkersKeepTheirOrderAndComeInFewEvents) {
+  LogEventCounter counter;
+  window_->installEventFilter(&counter);
+  constexpr int kWorkers = 16;
+  constexpr int kLines = 200;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([host = window_->Host(), w] {
+      for (int i = 0; i < kLines; ++i) {
+        host->PostLog(std::to_string(w) + " " + std::to_string(i), 0);
+        if (i % 50 == 0) host->PostLog("not shown", 1);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  Settle();
+  const QStringList lines = Box()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), kWorkers * kLines);
+  std::vector<int> next(kWorkers, 0);
+  for (const QString& line : lines) {
+    const QStringList parts = line.split(QLatin1Char(' '));
+    ASSERT_EQ(parts.size(), 2) << line.toStdString();
+    const int w = parts[0].toInt();
+    ASSERT_EQ(parts[1].toInt(), next[static_cast<std::size_t>(w)]++) << "worker " << w;
+  }
+  // The lines posted before the window took them all came with one event.
+  EXPECT_EQ(counter.events, 1);
+  EXPECT_EQ(Bar()->value(), Bar()->maximum());
+}
+
+TEST_F(LogTailTest, LinesPostedAfterTheWindowIsGoneAreDropped) {
+  const std::shared_ptr<GuiHost> host = window_->Host();
+  window_.reset();
+  for (int i = 0; i < 1000; ++i) host->PostLog("after the window", 0);
+  EXPECT_TRUE(host->TakeLog().empty());
 }
 
 }  // namespace
