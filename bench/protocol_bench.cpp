@@ -133,13 +133,14 @@ void ExchangeCost(kxsim::TestBench& bench, int rounds) {
   for (const Cpu& c : spent) bare += c;
 
   const double count = double(bench.size()) * rounds * kReadCommands;
-  std::printf("one exchange of the read (%d devices x %d reads, %d failed): user %.1f us + system %.1f us = %.1f us CPU\n",
-              bench.size(), rounds, failed.load(), 1e6 * exchange.user / count, 1e6 * exchange.system / count,
-              1e6 * (exchange.user + exchange.system) / count);
-  std::printf("bare socket round trip (the same calls by hand):   user %.1f us + system %.1f us = %.1f us CPU\n",
-              1e6 * bare.user / count, 1e6 * bare.system / count, 1e6 * (bare.user + bare.system) / count);
-  std::printf("one exchange beyond its socket calls: %.1f us CPU\n",
-              1e6 * (exchange.user + exchange.system - bare.user - bare.system) / count);
+  // Only the sum is printed: the kernel splits a thread's time between user and system by
+  // sampling, which says little at a few microseconds a call.
+  const double exchangeUs = 1e6 * (exchange.user + exchange.system) / count;
+  const double bareUs = 1e6 * (bare.user + bare.system) / count;
+  std::printf("one exchange of the read (%d devices x %d reads, %d failed): %.1f us CPU\n", bench.size(), rounds,
+              failed.load(), exchangeUs);
+  std::printf("bare socket round trip (the same calls by hand): %.1f us CPU\n", bareUs);
+  std::printf("one exchange beyond its socket calls: %.1f us CPU\n", exchangeUs - bareUs);
 }
 
 // Devices over consecutive /24 blocks of a random 127.R network, as the terminal sees a plant;
