@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTableWidgetItem>
-#include <QTextCursor>
 #include <algorithm>
 #include <thread>
 
