@@ -16,7 +16,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -170,22 +173,28 @@ TerminalRun RunTerminal(const std::filesystem::path& dir, std::uint32_t block) {
   return run;
 }
 
-// Sees every event the window gets before it is handled: the read's last lines, and the list's
-// paintings.
+// Counts the list's paintings, and the read's outcome lines as they reach the log box.
 class Watcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && watched == listViewport) ++paints;
-    if (static_cast<int>(event->type()) == tavrel::WM_LOG_LINE) {
-      const QString& text = static_cast<tavrel::LogLineEvent*>(event)->text;
-      if (text == success) {
-        ++succeeded;
-        lastSuccess = Clock::now();
-      } else if (text == failed) {
-        ++failedCount;
-      }
-    }
     return false;
+  }
+
+  void WatchLog(QPlainTextEdit* log) {
+    QObject::connect(log->document(), &QTextDocument::contentsChange, this, [this, log](int at, int, int added) {
+      QTextCursor cursor(log->document());
+      cursor.setPosition(at);
+      cursor.setPosition(at + added, QTextCursor::KeepAnchor);
+      for (const QString& text : cursor.selectedText().split(QChar::ParagraphSeparator)) {
+        if (text == success) {
+          ++succeeded;
+          lastSuccess = Clock::now();
+        } else if (text == failed) {
+          ++failedCount;
+        }
+      }
+    });
   }
 
   QObject* listViewport = nullptr;
@@ -209,6 +218,7 @@ double RunWindow(std::uint32_t block) {
   watcher.listViewport = window.Widgets()->deviceList->viewport();
   window.installEventFilter(&watcher);
   watcher.listViewport->installEventFilter(&watcher);
+  watcher.WatchLog(window.Widgets()->logBox);
 
   std::vector<Clock::time_point> ticks;
   QTimer ticker;

@@ -39,8 +39,11 @@ class DeviceHost : public FlowHost {
 
   void PostLog(const std::string& line, int kind) override {
     if (kind != 0) return;
+    // Built first and written at once: standard error is unbuffered, so each piece would be a
+    // system call of its own, with the lock held.
+    const std::string text = prefix_ + TerminalLines(line) + '\n';
     const std::lock_guard lock(mutex_);
-    log_ << prefix_ << TerminalLines(line) << '\n' << std::flush;
+    log_ << text << std::flush;
   }
   void PostProgressRange(int, int) override {}
   void PostProgress(int) override {}

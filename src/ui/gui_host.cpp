@@ -24,7 +24,21 @@ bool GuiHost::Post(QEvent* event) {
 }
 
 void GuiHost::PostLog(const std::string& line, int kind) {
-  Post(new LogLineEvent(QString::fromStdString(line), kind));
+  QString text = QString::fromStdString(line);
+  const std::lock_guard lock(logMutex_);
+  log_.push_back({std::move(text), kind});
+  if (logAnnounced_) return;
+  if (Post(new QEvent(static_cast<QEvent::Type>(WM_LOG_LINE)))) {
+    logAnnounced_ = true;
+  } else {
+    log_.clear();  // the window is gone
+  }
+}
+
+std::vector<GuiHost::LogLine> GuiHost::TakeLog() {
+  const std::lock_guard lock(logMutex_);
+  logAnnounced_ = false;
+  return std::exchange(log_, {});
 }
 
 void GuiHost::PostProgressRange(int low, int high) {

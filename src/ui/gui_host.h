@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "app/flow_host.h"
 
@@ -22,10 +24,17 @@ class GuiHost : public FlowHost {
     int position = 0;
   };
 
+  struct LogLine {
+    QString text;
+    int kind = 0;
+  };
+
   explicit GuiHost(QObject* window) : window_(window) {}
 
   void Detach();
 
+  // Log lines are queued here and the window is told once that some are waiting: a read of many
+  // devices brings thousands, and a burst of them reaches the log in one insertion.
   void PostLog(const std::string& line, int kind = 0) override;
   // Progress is kept here and the window is only told that some is waiting, with at most one
   // such event queued at a time: the search posts a position per probe, thousands a second.
@@ -39,6 +48,9 @@ class GuiHost : public FlowHost {
   // For the window, when it shows the progress: what came since the last call. The next
   // progress call posts a new event.
   ProgressUpdate TakeProgress();
+  // For the window: the lines posted since the last call, in the order they were posted. The
+  // next line posts a new event.
+  std::vector<LogLine> TakeLog();
   // How many progress events have been posted to the window so far.
   int ProgressEventsPosted() const { return progressEventsPosted_; }
 
@@ -49,6 +61,9 @@ class GuiHost : public FlowHost {
 
   std::mutex mutex_;
   QObject* window_;
+  std::mutex logMutex_;
+  std::vector<LogLine> log_;
+  bool logAnnounced_ = false;
   std::mutex progressMutex_;
   ProgressUpdate progress_;
   bool progressAnnounced_ = false;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSocketNotifier>
-#include <QTextCursor>
 #include <algorithm>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "params/write_flow.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
+#include "ui/log_tail.h"
 #include "ui/page_set.h"
 #include "ui/prompts.h"
 #include "ui/ui_tavrel_dlg.h"
@@ -77,6 +77,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->unlockButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
   ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
   ui_->logBox->setMaximumBlockCount(0);
+  logTail_ = new LogTail(ui_->logBox);
 
   BuildMenu();
   ConnectControls();
@@ -94,7 +95,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   const SettingsLoadResult loaded = LoadSettings(settings_);
   host_->allowMacChange = settings_.allowMacChange.load();
   ApplyMainTexts();
-  if (loaded.passwordUnreadable) OnLogLine(Text("IDS_STORED_PWD_UNREADABLE"), 0);
+  if (loaded.passwordUnreadable) logTail_->Append(Text("IDS_STORED_PWD_UNREADABLE"));
   OpenSearchSocket();
   UpdateButtonStates();
 }
@@ -227,8 +228,11 @@ bool CTavrelDlg::event(QEvent* event) {
       return true;
     }
     case WM_LOG_LINE: {
-      const auto* line = static_cast<LogLineEvent*>(event);
-      OnLogLine(line->text, line->kind);
+      QStringList shown;
+      for (GuiHost::LogLine& line : host_->TakeLog()) {
+        if (line.kind == 0) shown.push_back(std::move(line.text));
+      }
+      logTail_->AppendLines(shown);
       return true;
     }
     case WM_PROGRESS:
@@ -276,17 +280,6 @@ void CTavrelDlg::ShowPostedProgress() {
   } else {
     ShowFirmwareProgress(ProgressEvent(update.low, update.high));
   }
-}
-
-void CTavrelDlg::OnLogLine(const QString& text, int kind) {
-  if (kind != 0) return;
-  QPlainTextEdit* log = ui_->logBox;
-  // Appending at the end keeps the cost of a line independent of the log's length.
-  QTextCursor cursor(log->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(text + QStringLiteral("\n"));
-  log->moveCursor(QTextCursor::End);
-  log->ensureCursorVisible();
 }
 
 std::vector<DeviceRecordPtr> CTavrelDlg::Records() const { return deviceModel_->Records(); }

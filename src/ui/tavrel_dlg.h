@@ -26,6 +26,7 @@ class CTavrelDlg;
 namespace tavrel {
 
 class DeviceListModel;
+class LogTail;
 class PageSet;
 class SearchSocket;
 class LocalAddressSource;
@@ -96,7 +97,6 @@ class CTavrelDlg : public QMainWindow {
   void OpenSearchSocket();
   void ConnectControls();
   void OnDeviceUpdate(DeviceRecordPtr record, const std::weak_ptr<DeviceRecord>& refreshed);
-  void OnLogLine(const QString& text, int kind);
   // A record of an address not listed yet: its row, its read, and it becomes the current device.
   void ListNewDevice(DeviceRecordPtr record);
   // Fills the pages from the current device and selects its row.
@@ -145,6 +145,7 @@ class CTavrelDlg : public QMainWindow {
   ReadStarter readStarter_;
   WriteStarter writeStarter_;
   std::unique_ptr<PageSet> pageSet_;  // after host_: the pages read its allowMacChange
+  LogTail* logTail_ = nullptr;  // a child of the log box
   std::shared_ptr<LocalAddressSource> localAddresses_;
   std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
   QSocketNotifier* searchNotifier_ = nullptr;

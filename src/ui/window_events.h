@@ -29,12 +29,6 @@ struct DeviceUpdateEvent : QEvent {
   std::weak_ptr<DeviceRecord> refreshed;
 };
 
-struct LogLineEvent : QEvent {
-  LogLineEvent(QString t, int k) : QEvent(static_cast<Type>(WM_LOG_LINE)), text(std::move(t)), kind(k) {}
-  QString text;
-  int kind;
-};
-
 struct ProgressEvent : QEvent {
   ProgressEvent(int position) : QEvent(static_cast<Type>(WM_PROGRESS)), position(position) {}
   ProgressEvent(int low, int high) : QEvent(static_cast<Type>(WM_PROGRESS)), isRange(true), low(low), high(high) {}
