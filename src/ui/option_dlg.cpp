@@ -10,6 +10,7 @@
 #include "lang/language.h"
 #include "ui/dialog_texts.h"
 #include "ui/prompts.h"
+#include "ui/qt_translation.h"
 #include "ui/ui_option_dlg.h"
 
 namespace tavrel {
@@ -83,6 +84,7 @@ void CDlgOption::FillLanguages() {
 void CDlgOption::OnLanguageChanged(int index) {
   if (index < 0) return;
   SelectLanguage(ui_->languageList->itemText(index).toStdString());
+  ApplyQtTranslation();
   if (applyMainTexts_) applyMainTexts_();
   ApplyTexts();
   update();
