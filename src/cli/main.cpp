@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   if (!language) {
     tavrel::SelectLanguage("");
   } else if (!tavrel::UseLanguageForRun(*language)) {
-    std::cerr << "tavrel-cli: no language file declares the language \"" << *language
+    std::cerr << "tavrel-cli: --lang: no language file declares the language \"" << *language
               << "\" and it is not built in\n";
     return tavrel::cli::kExitUsage;
   }
