@@ -255,6 +255,29 @@ TEST_F(EnglishTextsTest, EveryDialogOnItsOwn) {
   EXPECT_EQ(Listed(walk_.Found()), "");
 }
 
+// After a switch to the longer English texts, the dialog grows to fit them: no label is cut and
+// the password box still shows a whole stored password of 19 characters.
+TEST_F(EnglishTextsTest, OptionsDialogFitsItsTextsInBothLanguages) {
+  AppSettings settings;
+  for (const char* language : {"English", "简体中文", "English"}) {
+    ASSERT_EQ(SelectLanguage(language), language);
+    CDlgOption dialog(settings, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("unlockPassword"));
+    ASSERT_NE(box, nullptr);
+    box->setText(QString(19, QLatin1Char('W')));
+    const int needed = box->fontMetrics().horizontalAdvance(box->text());
+    EXPECT_GE(box->width(), needed) << language;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << language << " " << label->text().toStdString();
+    }
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << language << " " << button->text().toStdString();
+    }
+  }
+}
+
 // Qt's own windows follow the language: with the Chinese file its file dialog speaks Chinese,
 // after a switch to English it speaks English again.
 TEST_F(EnglishTextsTest, QtsOwnTextsSwitchWithTheLanguage) {
