@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "lang/language.h"
+#include "ui/qt_translation.h"
 #include "ui/tavrel_dlg.h"
 
 namespace tavrel {
@@ -11,6 +12,7 @@ CTavrelApp::CTavrelApp(int& argc, char** argv) : QApplication(argc, argv) {}
 int CTavrelApp::Run() {
   InitPaths();
   SelectLanguage("");
+  ApplyQtTranslation();
   CTavrelDlg window;
   window.show();
   return exec();

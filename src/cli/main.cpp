@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tavrel-cli COMMAND [ARGS]\n"
+    "usage: tavrel-cli [--lang NAME] COMMAND [ARGS]\n"
+    "\n"
+    "  --lang NAME         use the language NAME for this run only, recording nothing: a language\n"
+    "                      file's display name, or a built-in one (English, or the Chinese name)\n"
     "\n"
     "commands:\n"
     "  probe IP [--json]   ask the device at IP who it is (name, MAC, version, ports)\n"
@@ -51,11 +55,38 @@ constexpr const char* kUsage =
     "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
     "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
 
+// Takes "--lang NAME" (or "--lang=NAME") out of the words wherever it stands; false after
+// telling why when it has no value.
+bool TakeLanguageOption(std::vector<std::string>& args, std::optional<std::string>& language) {
+  for (std::size_t i = 0; i < args.size();) {
+    if (args[i] == "--lang") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        std::cerr << "tavrel-cli: --lang needs a language name\n";
+        return false;
+      }
+      language = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    } else if (args[i].rfind("--lang=", 0) == 0) {
+      language = args[i].substr(7);
+      if (language->empty()) {
+        std::cerr << "tavrel-cli: --lang needs a language name\n";
+        return false;
+      }
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tavrel::DisableCoreDumps();  // a core file would hold the passwords read from standard input
   std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<std::string> language;
+  if (!TakeLanguageOption(args, language)) return tavrel::cli::kExitUsage;
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? std::cerr : std::cout) << kUsage;
     return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;
@@ -74,7 +105,13 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   tavrel::InitPaths();
-  tavrel::SelectLanguage("");
+  if (!language) {
+    tavrel::SelectLanguage("");
+  } else if (!tavrel::UseLanguageForRun(*language)) {
+    std::cerr << "tavrel-cli: --lang: no language file declares the language \"" << *language
+              << "\" and it is not built in\n";
+    return tavrel::cli::kExitUsage;
+  }
 #ifndef _WIN32
   const bool terminal = ::isatty(STDIN_FILENO) != 0;
 #else

@@ -221,7 +221,7 @@ int Passwd(const std::vector<std::string>& args, Streams io) {
   // The dialog's confirmation box takes no more characters than this; the message is the one
   // its check shows.
   if (Utf8Length(*newPassword) > kMaxNewPasswordChars) {
-    io.err << "请输入不多于 " << kMaxNewPasswordChars << " 个的字符。\n";
+    io.err << FormatText(LangText("IDS_DDX_TOO_LONG"), {std::int64_t{kMaxNewPasswordChars}}) << "\n";
     return kExitUsage;
   }
   CliHost host(io.err, io.out);

@@ -4,9 +4,18 @@
 
 #include "app/notes_file.h"
 #include "base/paths.h"
+#include "base/text_format.h"
+#include "lang/language.h"
+#include "ui/dialog_texts.h"
 #include "ui/ui_about_dlg.h"
 
 namespace tavrel {
+namespace {
+
+constexpr std::string_view kVersion = "V4.3.00";
+constexpr std::string_view kSerialNumber = "2018090800001";
+
+}  // namespace
 
 QString ReadNotesFile(const std::filesystem::path& path) {
   const std::u16string text = ReadNotesText(path);
@@ -28,6 +37,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   productFont.setPointSizeF(productFont.pointSizeF() * 1.3);
   ui_->productName->setFont(productFont);
   ui_->notesBox->setPlainText(ReadNotesFile(ExeDir() / "update.dll"));
+  ApplyDialogTexts(this, kDialogId);
+  ui_->versionText->setText(QString::fromStdString(FormatText(LangText("IDS_ABOUT_VERSION"), {std::string(kVersion)})));
+  ui_->serialText->setText(QString::fromStdString(FormatText(LangText("IDS_ABOUT_SN"), {std::string(kSerialNumber)})));
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "base/text_format.h"
+#include "lang/language.h"
 #include "ui/prompts.h"
 
 namespace tavrel::ddx {
@@ -34,27 +36,34 @@ std::optional<long long> ParseWhole(const QString& text, bool allowSign) {
 
 }  // namespace
 
-QString TooLongMessage(int maxChars) { return QStringLiteral("请输入不多于 %1 个的字符。").arg(maxChars); }
+QString UnsignedMessage() { return QString::fromStdString(LangText("IDS_DDX_UNSIGNED")); }
+
+QString IntegerMessage() { return QString::fromStdString(LangText("IDS_DDX_INTEGER")); }
+
+QString TooLongMessage(int maxChars) {
+  return QString::fromStdString(FormatText(LangText("IDS_DDX_TOO_LONG"), {std::int64_t{maxChars}}));
+}
 
 QString RangeMessage(long long low, long long high) {
-  return QStringLiteral("请输入一个介于 %1 和 %2 之间的整数。").arg(low).arg(high);
+  return QString::fromStdString(
+      FormatText(LangText("IDS_DDX_RANGE"), {std::int64_t{low}, std::int64_t{high}}));
 }
 
 std::optional<std::uint32_t> ReadUnsigned(QLineEdit* box) {
   const auto value = ParseWhole(box->text(), false);
-  if (!value || *value > 0xFFFFFFFFll) return Refuse(box, kUnsignedMessage);
+  if (!value || *value > 0xFFFFFFFFll) return Refuse(box, UnsignedMessage());
   return static_cast<std::uint32_t>(*value);
 }
 
 std::optional<int> ReadInteger(QLineEdit* box) {
   const auto value = ParseWhole(box->text(), true);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) return Refuse(box, kIntegerMessage);
+  if (!value || *value < INT32_MIN || *value > INT32_MAX) return Refuse(box, IntegerMessage());
   return static_cast<int>(*value);
 }
 
 std::optional<long long> ReadInRange(QLineEdit* box, long long low, long long high) {
   const auto value = ParseWhole(box->text(), low < 0);
-  if (!value) return Refuse(box, low < 0 ? kIntegerMessage : kUnsignedMessage);
+  if (!value) return Refuse(box, low < 0 ? IntegerMessage() : UnsignedMessage());
   if (*value < low || *value > high) return Refuse(box, RangeMessage(low, high));
   return *value;
 }

@@ -11,10 +11,11 @@ class QWidget;
 // message is shown, the box gets the focus and nullopt is returned, so the dialog stays open.
 namespace tavrel::ddx {
 
-inline const QString kUnsignedMessage = QStringLiteral("请输入一个正整数。");
-inline const QString kIntegerMessage = QStringLiteral("请输入一个整数。");
-QString TooLongMessage(int maxChars);           // "请输入不多于 %1 个的字符。"
-QString RangeMessage(long long low, long long high);  // "请输入一个介于 %1 和 %2 之间的整数。"
+// The messages come from the language file (IDS_DDX_...).
+QString UnsignedMessage();
+QString IntegerMessage();
+QString TooLongMessage(int maxChars);
+QString RangeMessage(long long low, long long high);
 
 std::optional<std::uint32_t> ReadUnsigned(QLineEdit* box);
 std::optional<int> ReadInteger(QLineEdit* box);

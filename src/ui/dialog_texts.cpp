@@ -9,7 +9,10 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
+#include <string>
 
+#include "base/text_format.h"
 #include "lang/language.h"
 
 namespace tavrel {
@@ -33,10 +36,31 @@ void SetControlText(QWidget* widget, const QString& text) {
   }
 }
 
+// A text a template names by key (dynamic property `property`), filled with the control's
+// "keyArg" number when it has one; nullopt when the control names no key.
+std::optional<QString> KeyedText(const QWidget* widget, const char* property) {
+  const QVariant key = widget->property(property);
+  if (!key.isValid()) return std::nullopt;
+  std::string text = LangText(key.toString().toStdString());
+  if (const QVariant arg = widget->property("keyArg"); arg.isValid()) {
+    text = FormatText(text, {std::int64_t{arg.toInt()}});
+  }
+  return QString::fromStdString(text);
+}
+
+// Texts outside the IDD keys (controls without a number, tooltips, names for screen readers)
+// are named by IDS_ keys in the template, so that they follow the language too.
+void ApplyKeyedTexts(QWidget* widget) {
+  if (const auto text = KeyedText(widget, "textKey")) SetControlText(widget, *text);
+  if (const auto tip = KeyedText(widget, "toolTipKey")) widget->setToolTip(*tip);
+  if (const auto name = KeyedText(widget, "accessibleKey")) widget->setAccessibleName(*name);
+}
+
 void ApplyToChildren(QWidget* parent, int dialogId) {
   for (QObject* child : parent->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (widget == nullptr || widget->property("dialogId").isValid()) continue;
+    ApplyKeyedTexts(widget);
     const QVariant id = widget->property("controlId");
     if (id.isValid()) {
       const std::string key = "IDD" + std::to_string(dialogId) + "_" + std::to_string(id.toInt());

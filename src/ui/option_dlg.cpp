@@ -10,6 +10,7 @@
 #include "lang/language.h"
 #include "ui/dialog_texts.h"
 #include "ui/prompts.h"
+#include "ui/qt_translation.h"
 #include "ui/ui_option_dlg.h"
 
 namespace tavrel {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::size_t kMaxListedNameChars = 99;
 constexpr std::size_t kMaxRecordedNameChars = 999;
+constexpr int kShownPasswordChars = 19;
+constexpr int kFrameAllowance = 6;  // the frame and the text's inner padding of a line edit
 
 QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
 
@@ -83,6 +86,7 @@ void CDlgOption::FillLanguages() {
 void CDlgOption::OnLanguageChanged(int index) {
   if (index < 0) return;
   SelectLanguage(ui_->languageList->itemText(index).toStdString());
+  ApplyQtTranslation();
   if (applyMainTexts_) applyMainTexts_();
   ApplyTexts();
   update();
@@ -92,6 +96,14 @@ void CDlgOption::ApplyTexts() {
   ApplyDialogTexts(this, kDialogId);
   // The template pads this label with a blank to line it up; the layout aligns it here.
   ui_->languageLabel->setText(ui_->languageLabel->text().trimmed());
+  // The box shows every character a stored password keeps (19), masked or shown, whatever
+  // room the labels of the language in use take.
+  QLineEdit* box = ui_->unlockPassword;
+  const QMargins margins = box->textMargins() + box->contentsMargins();
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(kShownPasswordChars, QLatin1Char('W'))) +
+                       margins.left() + margins.right() + 2 * kFrameAllowance);
+  layout()->activate();
+  adjustSize();
 }
 
 void CDlgOption::accept() {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "lang/language.h"
 #include "protocol/device_record.h"
 #include "ui/dialog_texts.h"
 #include "ui/prompts.h"
@@ -97,7 +98,7 @@ bool CDlgParmBase::TakeControls() {
   for (int i = 0; i < 6; ++i) {
     const auto byte = ParseMacByte(MacField(i)->text());
     if (!byte) {
-      Prompts::Message(window(), QStringLiteral("请输入 00 到 FF 之间的十六进制数。"), QStringLiteral("Tavrel"),
+      Prompts::Message(window(), QString::fromStdString(LangText("IDS_DDX_HEX_BYTE")), QStringLiteral("Tavrel"),
                        QMessageBox::Warning);
       MacField(i)->setFocus();
       MacField(i)->selectAll();

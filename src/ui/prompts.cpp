@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <utility>
 
+#include "lang/language.h"
+
 namespace tavrel {
 namespace {
 
@@ -36,11 +38,13 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
   }
   QMessageBox box(icon, caption, text, buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-  // The program's texts are Chinese; so are the buttons, whatever Qt translations are installed.
-  static const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
-      {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
-  for (const auto& [button, label] : kButtonTexts) {
-    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(label));
+  // The buttons speak the language file's language, whichever Qt translation is installed.
+  static const std::pair<QMessageBox::StandardButton, const char*> kButtonKeys[] = {{QMessageBox::Ok, "IDS_BTN_OK"},
+                                                                                    {QMessageBox::Cancel, "IDS_BTN_CANCEL"},
+                                                                                    {QMessageBox::Yes, "IDS_BTN_YES"},
+                                                                                    {QMessageBox::No, "IDS_BTN_NO"}};
+  for (const auto& [button, key] : kButtonKeys) {
+    if (QAbstractButton* b = box.button(button)) b->setText(QString::fromStdString(LangText(key)));
   }
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -69,17 +69,25 @@ TEST_F(AboutDlgTest, MissingOrUnreadableNotesLeaveTheBoxEmpty) {
   }
 }
 
-TEST_F(AboutDlgTest, TextsNeverComeFromTheLanguageFile) {
+TEST_F(AboutDlgTest, TextsComeFromTheLanguageFile) {
+  {
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("关于 Tavrel"));
+    EXPECT_EQ(test::Child<QLabel>(dialog, "versionText")->text(), QStringLiteral("版本: V4.3.00"));
+    EXPECT_EQ(test::Child<QLabel>(dialog, "serialText")->text(), QStringLiteral("SN: 2018090800001"));
+    EXPECT_EQ(test::Child<QPushButton>(dialog, "okButton")->text(), QStringLiteral("确定"));
+  }
   WriteBytes(Home() / "Language" / "en.ini",
-             test::Utf16LeFile("[Setting]\r\nLanguage=English\r\n[String]\r\nIDD100_Title=About\r\n"
-                               "IDD100_1043=Version\r\nIDD100_1050=Other\r\nIDD100_1=OK\r\n"));
+             test::Utf16LeFile("[Setting]\r\nLanguage=English\r\n[String]\r\nIDD100_Title=About it\r\n"
+                               "IDS_ABOUT_VERSION=Release %s\r\nIDD100_1050=Other\r\n"));
   ASSERT_EQ(SelectLanguage("English"), "English");
   CAboutDlg dialog;
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("关于 Tavrel"));
-  EXPECT_EQ(test::Child<QLabel>(dialog, "productName")->text(), QStringLiteral("Tavrel"));
-  EXPECT_EQ(test::Child<QLabel>(dialog, "versionText")->text(), QStringLiteral("版本: V4.3.00"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About it"));
+  EXPECT_EQ(test::Child<QLabel>(dialog, "productName")->text(), QStringLiteral("Other"));
+  EXPECT_EQ(test::Child<QLabel>(dialog, "versionText")->text(), QStringLiteral("Release V4.3.00"));
   EXPECT_EQ(test::Child<QLabel>(dialog, "serialText")->text(), QStringLiteral("SN: 2018090800001"));
-  EXPECT_EQ(test::Child<QPushButton>(dialog, "okButton")->text(), QStringLiteral("确定"));
+  EXPECT_EQ(test::Child<QPushButton>(dialog, "okButton")->text(), QStringLiteral("OK"));  // built-in English
+  EXPECT_EQ(test::Child<QPlainTextEdit>(dialog, "notesBox")->accessibleName(), QStringLiteral("Release notes"));
   EXPECT_TRUE(test::Child<QPlainTextEdit>(dialog, "notesBox")->isReadOnly());
 }
 

@@ -226,7 +226,7 @@ TEST_F(IpReportDlgTest, PortDialogTakesWholeNumbersAndKeepsTheirLow16Bits) {
       EXPECT_TRUE(Prompts::ShownMessages().empty()) << row.text;
     } else {
       ASSERT_EQ(Prompts::ShownMessages().size(), 1u) << row.text;
-      EXPECT_EQ(Prompts::ShownMessages().front().text, ddx::kUnsignedMessage);
+      EXPECT_EQ(Prompts::ShownMessages().front().text, ddx::UnsignedMessage());
     }
   }
 }

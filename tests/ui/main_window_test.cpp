@@ -325,11 +325,11 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   window->ApplyMainTexts();
   EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program");
   EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Not found");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Exit");  // built-in English
   EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Device");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "Base");
   EXPECT_EQ(window->Widgets()->searchButton->text().toStdString(), "Find");
-  EXPECT_EQ(window->Widgets()->readButton->text().toStdString(), "读取参数");  // no key: the template text stays
+  EXPECT_EQ(window->Widgets()->readButton->text().toStdString(), "Read parameters");  // no key: built-in English
   EXPECT_EQ(window->windowTitle().toStdString(), "Tavrel V4.3.00");
 }
 

@@ -209,7 +209,7 @@ TEST_F(OptionDlgTest, ChoosingALanguageSwitchesAtOnceAndSurvivesCancel) {
   EXPECT_EQ(ui.languageLabel->text(), QStringLiteral("Language:"));
   EXPECT_EQ(ui.allowMacChange->text(), QStringLiteral("Allow MAC change"));
   EXPECT_EQ(ui.cancelButton->text(), QStringLiteral("Cancel"));
-  EXPECT_EQ(ui.passwordLabel->text(), QStringLiteral("设备解锁密码:")) << "a key the file lacks keeps the text";
+  EXPECT_EQ(ui.passwordLabel->text(), QStringLiteral("Device unlock password:")) << "a key the file lacks: built-in English";
 
   QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -128,7 +128,7 @@ TEST_P(SearchAddrOkTest, ChecksTimeoutThenRangeInBothModes) {
   EXPECT_TRUE(dialog.isVisible()) << "a refused OK leaves the dialog open";
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.RangeStart(), Suggested().rangeStart) << "nothing is taken from a refused OK";
-  const bool rangeMessage = QString::fromUtf8(row.message) != ddx::kUnsignedMessage;
+  const bool rangeMessage = QString::fromUtf8(row.message) != ddx::UnsignedMessage();
   if (rangeMessage) {
     EXPECT_EQ(shown.front().caption, QStringLiteral("提醒"));
     EXPECT_EQ(shown.front().icon, QMessageBox::Information);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/code_page.h"
+#include "base/ini_file.h"
 
 namespace tavrel {
 namespace {
@@ -27,16 +28,99 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_DEV_PREFIX_REFUSED", "设备名称“%s”不带本系列的前缀"},
     OwnText{"IDS_FLOW_STOPPED", "已按要求在当前命令完成后停止"},
     OwnText{"IDS_EXPORT_FILE_KEPT", "文件“%s”过大或无法读取，不是参数文件；未导出，文件保持原样"},
+    OwnText{"IDD100_Title", "关于 Tavrel"},
+    OwnText{"IDD100_1", "确定"},
+    OwnText{"IDS_ABOUT_VERSION", "版本: %s"},
+    OwnText{"IDS_ABOUT_SN", "SN: %s"},
+    OwnText{"IDS_RESTART_DEV_ERR", "重启设备出错"},
+    OwnText{"IDS_RESTART_DEV_SUCC", "成功重启设备！"},
+    OwnText{"IDS_DDX_UNSIGNED", "请输入一个正整数。"},
+    OwnText{"IDS_DDX_INTEGER", "请输入一个整数。"},
+    OwnText{"IDS_DDX_TOO_LONG", "请输入不多于 %d 个的字符。"},
+    OwnText{"IDS_DDX_RANGE", "请输入一个介于 %d 和 %d 之间的整数。"},
+    OwnText{"IDS_DDX_HEX_BYTE", "请输入 00 到 FF 之间的十六进制数。"},
+    OwnText{"IDS_BTN_OK", "确定"},
+    OwnText{"IDS_BTN_CANCEL", "取消"},
+    OwnText{"IDS_BTN_YES", "是"},
+    OwnText{"IDS_BTN_NO", "否"},
+    OwnText{"IDS_SHOW_PWD", "显示"},
+    OwnText{"IDS_SHOW_PWD_TIP", "显示输入的密码"},
+    OwnText{"IDS_SEARCH_TIMEOUT_TIP", "只检查输入是否为正整数，搜索本身不使用这个值"},
+    OwnText{"IDS_ACC_DEVICE_LIST", "设备列表"},
+    OwnText{"IDS_ACC_PAGES", "参数页"},
+    OwnText{"IDS_ACC_LOG", "日志"},
+    OwnText{"IDS_ACC_PROGRESS", "进度"},
+    OwnText{"IDS_ACC_START_ADDR", "起始地址"},
+    OwnText{"IDS_ACC_END_ADDR", "结束地址"},
+    OwnText{"IDS_ACC_NOTES", "更新说明"},
+    OwnText{"IDS_ACC_REPORT_LIST", "上报设备列表"},
+    OwnText{"IDS_ACC_LOCAL_PORT_STEP", "本地端口增量"},
+    OwnText{"IDS_ACC_PEER_ADDR_STEP", "对端地址增量"},
+    OwnText{"IDS_ACC_PEER_PORT_STEP", "对端端口增量"},
+    OwnText{"IDS_ACC_VCOM_PORT", "端口%d的虚拟串口"},
+    OwnText{"IDS_ACC_PORT_LIST", "串口列表"},
+    OwnText{"IDS_ACC_BAUD", "波特率"},
+    OwnText{"IDS_ACC_DATA_BITS", "数据长度"},
+    OwnText{"IDS_ACC_STOP_BITS", "停止位"},
+    OwnText{"IDS_ACC_PARITY", "校验位"},
+    OwnText{"IDS_ACC_WORK_MODE", "工作模式"},
+    OwnText{"IDS_ACC_LOCAL_PORT", "本地端口"},
+    OwnText{"IDS_ACC_REMOTE_ADDR", "远端地址"},
+    OwnText{"IDS_ACC_REMOTE_PORT", "远端端口"},
+    OwnText{"IDS_ACC_DEV_ADDR", "设备地址"},
+    OwnText{"IDS_ACC_EXT_LIST", "扩展参数列表"},
+    OwnText{"IDS_ACC_MAC_BYTE", "MAC地址第%d字节"},
+    OwnText{"IDS_ACC_LANGUAGE", "语言"},
+    OwnText{"IDS_ACC_UNLOCK_PWD", "设备解锁密码"},
+    OwnText{"IDS_ACC_PORT_NUMBER", "端口号"},
+    OwnText{"IDS_ACC_IP_ASSIGN", "IP分配策略"},
+    OwnText{"IDS_ACC_DEV_IP", "本机IP地址"},
+    OwnText{"IDS_ACC_MASK", "子网掩码"},
+    OwnText{"IDS_ACC_GATEWAY", "本机网关"},
+    OwnText{"IDS_ACC_DNS1", "DNS服务器1"},
+    OwnText{"IDS_ACC_DNS2", "DNS服务器2"},
+    OwnText{"IDS_ACC_REPORT_IP", "报告服务器IP"},
+    OwnText{"IDS_ACC_REPORT_PORT", "报告服务器端口"},
+    OwnText{"IDS_ACC_REPORT_TIME", "报告时间间隔"},
+    OwnText{"IDS_ACC_LIVE_TIME", "连接生存时间"},
+    OwnText{"IDS_ACC_MAX_LINK", "最大连接数"},
+    OwnText{"IDS_ACC_LOCAL_PORT_NO", "本地端口号"},
+    OwnText{"IDS_ACC_SERVER_TYPE", "服务器类型"},
+    OwnText{"IDS_ACC_SERVER_NAME", "服务器网址"},
+    OwnText{"IDS_ACC_SERVER_IP", "服务器IP地址"},
+    OwnText{"IDS_ACC_SERVER_PORT", "服务器端口号"},
 };
 
 }  // namespace
 
 std::span<const OwnText> ProgramOwnTexts() { return kOwnTexts; }
 
-std::string BuiltinLanguageFileBytes() {
-  std::string text(BuiltinLanguageListedText());
+std::span<const OwnText> ProgramOwnTexts(BuiltinLanguage language) {
+  return language == BuiltinLanguage::English ? EnglishOwnTexts() : ProgramOwnTexts();
+}
+
+std::string_view BuiltinListedText(BuiltinLanguage language) {
+  return language == BuiltinLanguage::English ? BuiltinEnglishListedText() : BuiltinLanguageListedText();
+}
+
+std::string_view BuiltinLanguageDisplayName(BuiltinLanguage language) {
+  return language == BuiltinLanguage::English ? kEnglishLanguageName : kBuiltinLanguageName;
+}
+
+std::string_view BuiltinLanguageFileName(BuiltinLanguage language) {
+  return language == BuiltinLanguage::English ? "en.ini" : "cn.ini";
+}
+
+const IniIndex& BuiltinLanguageIndex(BuiltinLanguage language) {
+  static const IniIndex chinese = IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::Chinese)));
+  static const IniIndex english = IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::English)));
+  return language == BuiltinLanguage::English ? english : chinese;
+}
+
+std::string BuiltinLanguageFileBytes(BuiltinLanguage language) {
+  std::string text(BuiltinListedText(language));
   if (!text.empty() && text.back() != '\n') text.push_back('\n');
-  for (const OwnText& own : kOwnTexts) {
+  for (const OwnText& own : ProgramOwnTexts(language)) {
     text.append(own.key).append("=").append(own.text).append("\n");
   }
   std::string crlf;

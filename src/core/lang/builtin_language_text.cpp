@@ -9,6 +9,7 @@ namespace tavrel {
 std::string_view BuiltinLanguageListedText() {
   static constexpr std::string_view kText = R"INI([Setting]
 Language=简体中文
+Locale=zh_CN
 [String]
 IDS_PROGRAM=程序
 IDS_EXIT=退出

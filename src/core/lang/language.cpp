@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "base/code_page.h"
@@ -19,20 +20,74 @@ namespace {
 constexpr std::size_t kMaxTextChars = 999;
 constexpr std::string_view kNotFound = "Not found";
 
-// Lookups on worker threads copy the pointer under the lock, so a switch never shows them a
-// half-written path.
-std::mutex languageMutex;
-std::shared_ptr<const fs::path> languagePath = std::make_shared<const fs::path>();
+struct LanguageInUse {
+  fs::path path;                            // empty: the built-in table below, from memory
+  BuiltinLanguage builtin = BuiltinLanguage::Chinese;  // the table missing keys come from
+};
 
-std::shared_ptr<const fs::path> CurrentPath() {
+// Lookups on worker threads copy the pointer under the lock, so a switch never shows them a
+// half-written state.
+std::mutex languageMutex;
+std::shared_ptr<const LanguageInUse> languageInUse = std::make_shared<const LanguageInUse>();
+
+std::shared_ptr<const LanguageInUse> Current() {
   const std::lock_guard lock(languageMutex);
-  return languagePath;
+  return languageInUse;
 }
 
-void SetCurrentPath(fs::path path) {
-  auto next = std::make_shared<const fs::path>(std::move(path));
+void SetCurrent(LanguageInUse state) {
+  auto next = std::make_shared<const LanguageInUse>(std::move(state));
   const std::lock_guard lock(languageMutex);
-  languagePath = std::move(next);
+  languageInUse = std::move(next);
+}
+
+std::optional<BuiltinLanguage> BuiltinNamed(std::string_view displayName) {
+  for (BuiltinLanguage language : {BuiltinLanguage::Chinese, BuiltinLanguage::English}) {
+    if (BuiltinLanguageDisplayName(language) == displayName) return language;
+  }
+  return std::nullopt;
+}
+
+// The built-in language a file's missing keys come from: the one its locale or display name
+// declares; English for every other language, since more readers know it than Chinese.
+std::optional<BuiltinLanguage> DeclaredBuiltin(const IniIndex& file) {
+  if (const std::string* locale = file.Find("Setting", "Locale")) {
+    if (locale->rfind("zh", 0) == 0) return BuiltinLanguage::Chinese;
+    if (locale->rfind("en", 0) == 0) return BuiltinLanguage::English;
+    if (!locale->empty()) return BuiltinLanguage::English;
+  }
+  if (const std::string* name = file.Find("Setting", "Language"); name != nullptr && !name->empty()) {
+    return BuiltinNamed(*name).value_or(BuiltinLanguage::English);
+  }
+  return std::nullopt;
+}
+
+struct Tables {
+  std::shared_ptr<const IniIndex> file;  // null while a built-in table is used from memory
+  const IniIndex* fallback;
+};
+
+Tables TablesInUse() {
+  const std::shared_ptr<const LanguageInUse> state = Current();
+  if (state->path.empty()) return {nullptr, &BuiltinLanguageIndex(state->builtin)};
+  std::shared_ptr<const IniIndex> file = CachedProfile(state->path);
+  // A file deleted or emptied while in use keeps the language it was chosen with.
+  const BuiltinLanguage fallback = DeclaredBuiltin(*file).value_or(state->builtin);
+  return {std::move(file), &BuiltinLanguageIndex(fallback)};
+}
+
+const std::string* FindText(const Tables& tables, std::string_view key) {
+  if (tables.file) {
+    if (const std::string* found = tables.file->Find("String", key)) return found;
+  }
+  return tables.fallback->Find("String", key);
+}
+
+std::optional<fs::path> FileDeclaring(std::string_view name) {
+  for (const LanguageChoice& choice : ListLanguages()) {
+    if (choice.displayName == name) return choice.path;
+  }
+  return std::nullopt;
 }
 
 bool HasIniExtension(const fs::path& path) {
@@ -67,42 +122,59 @@ std::string SelectLanguage(std::string_view displayName) {
   if (name.empty()) {
     name = ProfileReadString(SettingsPath(), "Setting", "Language", kBuiltinLanguageName, kMaxTextChars);
   }
-  std::optional<fs::path> chosen;
-  for (const LanguageChoice& choice : ListLanguages()) {
-    if (choice.displayName == name) {
-      chosen = choice.path;
-      break;
-    }
-  }
-  if (!chosen) {
+  std::optional<fs::path> chosen = FileDeclaring(name);
+  BuiltinLanguage builtin = BuiltinLanguage::Chinese;
+  if (chosen) {
+    builtin = DeclaredBuiltin(*CachedProfile(*chosen)).value_or(BuiltinLanguage::English);
+  } else {
+    builtin = BuiltinNamed(name).value_or(BuiltinLanguage::Chinese);
     std::error_code ec;
     fs::create_directory(LanguageFolder(), ec);
-    chosen = LanguageFolder() / "cn.ini";
-    ReplaceFileContents(*chosen, BuiltinLanguageFileBytes());
-    name = std::string(kBuiltinLanguageName);
+    chosen = LanguageFolder() / BuiltinLanguageFileName(builtin);
+    ReplaceFileContents(*chosen, BuiltinLanguageFileBytes(builtin));
+    name = std::string(BuiltinLanguageDisplayName(builtin));
   }
-  SetCurrentPath(*chosen);
+  SetCurrent({*chosen, builtin});
   ProfileWriteString(SettingsPath(), "Setting", "Language", name);
   return name;
 }
 
-fs::path LanguagePath() { return *CurrentPath(); }
+bool UseLanguageForRun(std::string_view displayName) {
+  if (displayName.empty()) return false;
+  if (const std::optional<fs::path> file = FileDeclaring(displayName)) {
+    SetCurrent({*file, DeclaredBuiltin(*CachedProfile(*file)).value_or(BuiltinLanguage::English)});
+    return true;
+  }
+  if (const std::optional<BuiltinLanguage> builtin = BuiltinNamed(displayName)) {
+    SetCurrent({{}, *builtin});
+    return true;
+  }
+  return false;
+}
+
+fs::path LanguagePath() { return Current()->path; }
+
+std::string LanguageLocale() {
+  const Tables tables = TablesInUse();
+  if (tables.file) {
+    if (const std::string* locale = tables.file->Find("Setting", "Locale")) return Utf8Prefix(*locale, kMaxTextChars);
+    // A file without a locale of its own that carries a built-in name speaks that language.
+    if (const std::string* name = tables.file->Find("Setting", "Language"); name == nullptr || !BuiltinNamed(*name)) {
+      return {};
+    }
+  }
+  const std::string* locale = tables.fallback->Find("Setting", "Locale");
+  return locale != nullptr ? *locale : std::string();
+}
 
 std::string LangDialogText(std::string_view key) {
-  return CachedProfile(*CurrentPath())->GetString("String", key, "", kMaxTextChars);
+  const std::string* found = FindText(TablesInUse(), key);
+  return found != nullptr ? Utf8Prefix(*found, kMaxTextChars) : std::string();
 }
 
 std::string LangText(std::string_view key) {
-  const std::shared_ptr<const IniIndex> file = CachedProfile(*CurrentPath());
-  std::string_view value;
-  if (const std::string* found = file->Find("String", key)) {
-    value = *found;
-  } else {
-    const auto own = ProgramOwnTexts();
-    const auto it = std::find_if(own.begin(), own.end(), [&](const OwnText& t) { return t.key == key; });
-    value = it != own.end() ? it->text : kNotFound;
-  }
-  const std::string text = Utf8Prefix(value, kMaxTextChars);
+  const std::string* found = FindText(TablesInUse(), key);
+  const std::string text = Utf8Prefix(found != nullptr ? std::string_view(*found) : kNotFound, kMaxTextChars);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

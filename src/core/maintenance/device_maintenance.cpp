@@ -31,7 +31,7 @@ int ChangePassword(DeviceRecord& record, const std::string& oldPassword, const s
 
 int RestartDevice(DeviceRecord& record, FlowHost& host) {
   const int result = SaveAndRestart(record);
-  host.PostLog(result != 0 ? "重启设备出错" : "成功重启设备！");
+  host.PostLog(LangText(result != 0 ? "IDS_RESTART_DEV_ERR" : "IDS_RESTART_DEV_SUCC"));
   return result;
 }
 

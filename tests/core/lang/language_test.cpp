@@ -77,13 +77,49 @@ TEST_F(LanguageTest, LookupRules) {
   EXPECT_EQ(LangDialogText("IDD1_3"), "");
 }
 
-TEST_F(LanguageTest, OwnKeysFallBackButListedKeysDoNot) {
-  WriteLanguage("old.ini", "[Setting]\r\nLanguage=Old\r\n[String]\r\nIDS_SUCC=ok\r\n");
+struct FallbackRow {
+  const char* setting;  // the file's [Setting] lines
+  BuiltinLanguage expected;
+};
+
+class LanguageFallbackTest : public LanguageTest, public ::testing::WithParamInterface<FallbackRow> {};
+
+// A file that lacks keys (older, or a translation made before the keys existed) shows the
+// built-in text of its own language when that is Chinese or English, and English otherwise.
+TEST_P(LanguageFallbackTest, MissingKeysComeFromTheBuiltinTableOfTheFilesLanguage) {
+  WriteLanguage("old.ini", std::string("[Setting]\r\n") + GetParam().setting +
+                               "[String]\r\nIDS_SUCC=ok\r\nIDD183_1093=\r\n");
   SelectLanguage("Old");
-  ASSERT_FALSE(ProgramOwnTexts().empty());
-  const OwnText& own = ProgramOwnTexts().front();
+  ASSERT_EQ(LanguagePath(), Lang("old.ini"));
+  const IniIndex& builtin = BuiltinLanguageIndex(GetParam().expected);
+  EXPECT_EQ(LangText("IDS_SUCC"), "ok");
+  EXPECT_EQ(LangText("IDS_FAILED"), builtin.GetString("String", "IDS_FAILED", "", 999));
+  EXPECT_EQ(LangText("IDS_RESET_DEV_WARNING").find("\\n"), std::string::npos);
+  const OwnText& own = ProgramOwnTexts(GetParam().expected).front();
   EXPECT_EQ(LangText(own.key), own.text);
-  EXPECT_EQ(LangText("IDS_FAILED"), "Not found");
+  EXPECT_EQ(LangDialogText("IDD142_Title"), builtin.GetString("String", "IDD142_Title", "", 999));
+  // A key present with an empty value keeps the template's text; no table knows a made-up key.
+  EXPECT_EQ(LangDialogText("IDD183_1093"), "");
+  EXPECT_EQ(LangDialogText("IDD999_1"), "");
+  EXPECT_EQ(LangText("IDS_NOWHERE"), "Not found");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LanguageFallbackTest,
+                         ::testing::Values(FallbackRow{"Language=Old\r\n", BuiltinLanguage::English},
+                                           FallbackRow{"Language=Old\r\nLocale=zh_TW\r\n", BuiltinLanguage::Chinese},
+                                           FallbackRow{"Language=Old\r\nLocale=en_GB\r\n", BuiltinLanguage::English},
+                                           FallbackRow{"Language=Old\r\nLocale=de\r\n", BuiltinLanguage::English}));
+
+TEST_F(LanguageTest, OlderBuiltinNamedFilesFallBackToTheirOwnLanguage) {
+  WriteLanguage("cn.ini", "[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC=成\r\n");
+  WriteLanguage("en.ini", "[Setting]\r\nLanguage=English\r\n[String]\r\nIDS_SUCC=ok\r\n");
+  SelectLanguage("简体中文");
+  EXPECT_EQ(LangText("IDS_FAILED"), "失败");
+  EXPECT_EQ(LanguageLocale(), "zh_CN");
+  SelectLanguage("English");
+  EXPECT_EQ(LangText("IDS_FAILED"), "failed");
+  EXPECT_EQ(LanguageLocale(), "en");
+  EXPECT_EQ(LangText("IDS_SUCC"), "ok");
 }
 
 TEST_F(LanguageTest, EditedTextShowsAtNextLookup) {
@@ -91,8 +127,9 @@ TEST_F(LanguageTest, EditedTextShowsAtNextLookup) {
   EXPECT_EQ(LangText("IDS_SUCC"), "成功");
   WriteLanguage("cn.ini", "[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC=done\r\n");
   EXPECT_EQ(LangText("IDS_SUCC"), "done");
+  // A file removed while in use: its language's built-in texts stand in.
   fs::remove(Lang("cn.ini"));
-  EXPECT_EQ(LangText("IDS_SUCC"), "Not found");
+  EXPECT_EQ(LangText("IDS_SUCC"), "成功");
 }
 
 TEST_F(LanguageTest, ChoosesByExactNameInFileNameOrder) {
@@ -113,10 +150,51 @@ TEST_F(LanguageTest, ChoosesByExactNameInFileNameOrder) {
 
 TEST_F(LanguageTest, UnmatchedNameRewritesBuiltinFile) {
   WriteLanguage("cn.ini", "[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC=edited\r\n");
-  RecordLanguage("English");
+  RecordLanguage("Deutsch");
   EXPECT_EQ(SelectLanguage(""), "简体中文");
   EXPECT_EQ(ReadBytes(Lang("cn.ini")), BuiltinLanguageFileBytes());
   EXPECT_EQ(ProfileReadString(SettingsPath(), "Setting", "Language", "", 999), "简体中文");
+}
+
+TEST_F(LanguageTest, RecordedEnglishWithoutFileWritesEnIni) {
+  WriteLanguage("en.ini", "[Setting]\r\nLanguage=english\r\n[String]\r\nIDS_SUCC=edited\r\n");
+  RecordLanguage("English");
+  EXPECT_EQ(SelectLanguage(""), "English");
+  EXPECT_EQ(LanguagePath(), Lang("en.ini"));
+  EXPECT_EQ(ReadBytes(Lang("en.ini")), BuiltinLanguageFileBytes(BuiltinLanguage::English));
+  EXPECT_FALSE(fs::exists(Lang("cn.ini")));
+  EXPECT_EQ(ProfileReadString(SettingsPath(), "Setting", "Language", "", 999), "English");
+  EXPECT_EQ(LangText("IDS_SUCC"), "succeeded");
+  EXPECT_EQ(LangText("IDS_RESET_DEV_WARNING"),
+            "Dangerous operation:\nA factory reset returns every parameter of the device to its factory setting.\n"
+            "Do you really want to restore the factory settings?");
+  EXPECT_EQ(LanguageLocale(), "en");
+}
+
+TEST_F(LanguageTest, LanguageForOneRunRecordsAndWritesNothing) {
+  RecordLanguage("简体中文");
+  const std::string settings = ReadBytes(SettingsPath());
+  ASSERT_TRUE(UseLanguageForRun("English"));
+  EXPECT_EQ(LanguagePath(), fs::path());
+  EXPECT_EQ(LangText("IDS_TIME_OUT"), "Receive timed out");
+  EXPECT_EQ(LangDialogText("IDD142_Title"), "Change unlock password");
+  EXPECT_EQ(LanguageLocale(), "en");
+  EXPECT_FALSE(fs::exists(Home() / "Language"));
+
+  EXPECT_FALSE(UseLanguageForRun("Klingon"));
+  EXPECT_FALSE(UseLanguageForRun(""));
+  EXPECT_EQ(LangText("IDS_TIME_OUT"), "Receive timed out");  // unchanged by the refusals
+
+  WriteLanguage("de.ini", "[Setting]\r\nLanguage=Deutsch\r\nLocale=de\r\n[String]\r\nIDS_TIME_OUT=Zeitüberschreitung\r\n");
+  ASSERT_TRUE(UseLanguageForRun("Deutsch"));
+  EXPECT_EQ(LanguagePath(), Lang("de.ini"));
+  EXPECT_EQ(LangText("IDS_TIME_OUT"), "Zeitüberschreitung");
+  EXPECT_EQ(LangText("IDS_SUCC"), "succeeded");
+  EXPECT_EQ(LanguageLocale(), "de");
+  ASSERT_TRUE(UseLanguageForRun("简体中文"));
+  EXPECT_EQ(LangText("IDS_TIME_OUT"), "接收超时");
+  EXPECT_EQ(ReadBytes(SettingsPath()), settings);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Home() / "Language"), fs::directory_iterator()), 1);
 }
 
 TEST_F(LanguageTest, ResetWarningKeepsBackslashR) {
@@ -141,7 +219,7 @@ TEST_F(LanguageTest, FiveMegabyteFileIsReadWhole) {
   EXPECT_EQ(LanguagePath(), Lang("big.ini"));
   EXPECT_EQ(LangText("IDS_LAST"), "end");
   EXPECT_EQ(LangText("IDS_LONG"), std::string(999, 'x'));
-  EXPECT_EQ(LangText("IDS_SUCC"), "Not found");
+  EXPECT_EQ(LangText("IDS_SUCC"), "succeeded");  // from the built-in English table
   EXPECT_EQ(ReadBytes(Lang("big.ini")), bytes);
 }
 

@@ -96,11 +96,14 @@ TEST_F(DeviceMaintenanceTest, RestartSendsOneSaveWithItsFixedTexts) {
   EXPECT_EQ(host_.lines, (std::vector<std::string>{"成功重启设备！", "重启设备出错"}));
 }
 
-TEST_F(DeviceMaintenanceTest, RestartTextsDoNotComeFromTheLanguageFile) {
-  WriteBytes(LanguagePath(), test::Utf16LeFile("[Setting]\nLanguage=English\n[String]\nIDS_SUCC=done\n"));
-  ASSERT_EQ(LangText("IDS_SUCC"), "done");
+TEST_F(DeviceMaintenanceTest, RestartTextsComeFromTheLanguageFile) {
   EXPECT_EQ(RestartDevice(Record(), host_), 0);
-  EXPECT_EQ(host_.lines, (std::vector<std::string>{"成功重启设备！"}));
+  WriteBytes(LanguagePath(), test::Utf16LeFile("[Setting]\nLanguage=English\n[String]\nIDS_RESTART_DEV_SUCC=done\n"));
+  EXPECT_EQ(RestartDevice(Record(), host_), 0);
+  // A file that lacks the key (an English one here) shows the built-in English text.
+  Device().SetFault(0x0D, kxsim::Fault{.refuseStatus = 2});
+  EXPECT_NE(RestartDevice(Record(), host_), 0);
+  EXPECT_EQ(host_.lines, (std::vector<std::string>{"成功重启设备！", "done", "Restarting the device failed"}));
 }
 
 TEST_F(DeviceMaintenanceTest, FactoryResetThenSave) {
