@@ -4,7 +4,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "maintenance/unlock_flow.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
+#include "search/reply_receiver.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
 #include "ui/log_tail.h"
@@ -101,6 +101,8 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 }
 
 CTavrelDlg::~CTavrelDlg() {
+  // First, so that its thread never aims a call at a window being taken apart.
+  replyReceiver_.reset();
   host_->Detach();
   timer_.stop();
   // The list and the tabs emit signals while Qt takes them apart, after our members are gone.

@@ -17,7 +17,6 @@
 class QAction;
 class QCloseEvent;
 class QMenu;
-class QSocketNotifier;
 
 namespace Ui {
 class CTavrelDlg;
@@ -28,6 +27,7 @@ namespace tavrel {
 class DeviceListModel;
 class LogTail;
 class PageSet;
+class ReplyReceiver;
 class SearchSocket;
 class LocalAddressSource;
 struct ProgressEvent;
@@ -148,7 +148,7 @@ class CTavrelDlg : public QMainWindow {
   LogTail* logTail_ = nullptr;  // a child of the log box
   std::shared_ptr<LocalAddressSource> localAddresses_;
   std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
-  QSocketNotifier* searchNotifier_ = nullptr;
+  std::unique_ptr<ReplyReceiver> replyReceiver_;  // empties the search socket on its own thread
   std::chrono::steady_clock::time_point progressShownAt_{};  // the bar's last update
   std::uint32_t rangeStart_ = 0;
   std::uint32_t rangeEnd_ = 0;

@@ -1,7 +1,8 @@
 // The main window's commands that open dialogs or start the search.
 #include <QCloseEvent>
-#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "params/param_file.h"
 #include "ui/prompts.h"
 #include "search/local_addresses.h"
+#include "search/reply_receiver.h"
 #include "search/reply_slice.h"
 #include "search/search_range.h"
 #include "search/search_reply.h"
@@ -37,40 +39,47 @@ void CTavrelDlg::OpenSearchSocket() {
 }
 
 void CTavrelDlg::SetSearchSocket(std::shared_ptr<SearchSocket> socket) {
-  delete searchNotifier_;
-  searchNotifier_ = nullptr;
+  replyReceiver_.reset();
   searchSocket_ = std::move(socket);
   if (!searchSocket_->IsOpen()) return;
-  searchNotifier_ = new QSocketNotifier(static_cast<qintptr>(searchSocket_->NativeHandle()), QSocketNotifier::Read, this);
-  connect(searchNotifier_, &QSocketNotifier::activated, this, &CTavrelDlg::OnSearchReply);
+  // Called on the receiver's thread: the window takes the replies on its own turn.
+  replyReceiver_ = std::make_unique<ReplyReceiver>(
+      searchSocket_, [this] { QMetaObject::invokeMethod(this, &CTavrelDlg::OnSearchReply, Qt::QueuedConnection); });
 }
 
 void CTavrelDlg::OnSearchReply() {
-  // One notification may stand for several datagrams, or for an endless stream of them: a slice
-  // is taken per turn of the event loop, so painting and clicks get their turn in between.
+  if (!replyReceiver_) return;
+  // The receiver may hold a burst, or an endless stream: a slice is taken per turn of the event
+  // loop, so painting and clicks get their turn in between.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + kReplySlice.time;
   takingReplies_ = true;
-  const bool more =
-      TakeReplySlice(*searchSocket_, kReplySlice, [this](std::span<const std::uint8_t> datagram, std::uint32_t sender) {
-        // Each device answers every pass of a search: only the first reply from an address
-        // costs a record and its socket, a refused one never reaches the list.
-        std::optional<SearchReply> reply = DecodeSearchReply(datagram, sender);
-        if (!reply) return;
-        const int row = DeviceList()->RowOfAddress(reply->sender);
-        if (row >= 0) {
-          DeviceList()->Rename(row, QString::fromStdString(reply->device.DisplayName));
-          return;
-        }
-        ListNewDevice(CreateDeviceRecord(*reply));
-      });
+  bool more = false;
+  ReplyReceiver::Datagram datagram;
+  SearchReplyBuffer buffer{};
+  for (int taken = 0;; ++taken) {
+    if (taken >= kReplySlice.datagrams || (taken > 0 && Clock::now() >= end)) {
+      more = true;
+      break;
+    }
+    if (!replyReceiver_->Pop(datagram)) break;
+    // Decoded as the socket gave it: in the reply buffer, zeroed past the datagram's end.
+    buffer.fill(0);
+    std::copy(datagram.bytes.begin(), datagram.bytes.end(), buffer.begin());
+    // Each device answers every pass of a search: only the first reply from an address costs a
+    // record and its socket, a refused one never reaches the list.
+    std::optional<SearchReply> reply = DecodeSearchReply(buffer, datagram.sender);
+    if (!reply) continue;
+    const int row = DeviceList()->RowOfAddress(reply->sender);
+    if (row >= 0) {
+      DeviceList()->Rename(row, QString::fromStdString(reply->device.DisplayName));
+      continue;
+    }
+    ListNewDevice(CreateDeviceRecord(*reply));
+  }
   takingReplies_ = false;
   if (std::exchange(showCurrentAfterReplies_, false) && currentDevice_) ShowNewCurrent();
-  if (!more || searchNotifier_ == nullptr) return;
-  // The notifier rests until the next slice, so that a turn never takes two.
-  searchNotifier_->setEnabled(false);
-  QTimer::singleShot(0, searchNotifier_, [this] {
-    searchNotifier_->setEnabled(true);
-    OnSearchReply();
-  });
+  if (more) QTimer::singleShot(0, this, &CTavrelDlg::OnSearchReply);
 }
 
 void CTavrelDlg::OnSearchClicked() {

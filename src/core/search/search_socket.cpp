@@ -37,8 +37,10 @@ int SearchSocket::SendProbe(std::uint32_t address) {
   return net::SendDatagram(socket_, address, kDevicePort, probe.data(), probe.size());
 }
 
-SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uint32_t& sender) {
+SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uint32_t& sender,
+                                             std::size_t* received) {
   buffer.fill(0);
+  if (received != nullptr) *received = 0;
   if (socket_ == net::kInvalidSocket) return Received::Failed;
   std::size_t length = 0;
   std::uint16_t senderPort = 0;
@@ -51,6 +53,7 @@ SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uin
   }
   if (error != 0) return wouldBlock ? Received::Nothing : Received::Failed;
   sender = from;
+  if (received != nullptr) *received = length;
   return Received::Reply;
 }
 

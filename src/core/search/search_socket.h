@@ -39,8 +39,9 @@ class SearchSocket {
 
   // Takes one waiting datagram, without blocking, into `buffer` (zeroed first) and its sender
   // (host order). A datagram longer than the buffer, which Winsock reports as an error, is
-  // dropped on both platforms, so both list the same devices.
-  Received Receive(SearchReplyBuffer& buffer, std::uint32_t& sender);
+  // dropped on both platforms, so both list the same devices. `received`, when given, gets the
+  // datagram's length.
+  Received Receive(SearchReplyBuffer& buffer, std::uint32_t& sender, std::size_t* received = nullptr);
   // Receive, reduced to whether a datagram is in the buffer.
   bool ReceiveReply(SearchReplyBuffer& buffer, std::uint32_t& sender) {
     return Receive(buffer, sender) == Received::Reply;

@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/ipv4_text.h"
 #include "core/search/reply_flooder.h"
+#include "search/reply_receiver.h"
 #include "search/reply_slice.h"
 
 namespace tavrel {
@@ -172,6 +175,44 @@ TEST_F(SearchSocketTest, SliceEndsOnItsTimeWhileAFloodGoesOn) {
   EXPECT_LT(spent, 1s) << "the slice ran on while replies kept coming";
   EXPECT_GT(taken, 1);
   EXPECT_FALSE(flooder.Ended());
+}
+
+// Far more replies than the kernel's buffer for one socket holds on an ordinary system, sent
+// while nobody takes any: the receiver's thread keeps them all, in order, as long as they came.
+TEST_F(SearchSocketTest, ReceiverKeepsEveryReplyWhileTheWindowIsBusy) {
+  constexpr int kReplies = 5 * 1016;
+  auto shared = std::shared_ptr<SearchSocket>(&socket_, [](SearchSocket*) {});
+  std::atomic<int> wakeUps{0};
+  {
+    ReplyReceiver receiver(shared, [&] { ++wakeUps; });
+    for (int i = 0; i < kReplies; ++i) {
+      Send({0xFF, 0x79, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x00});
+      // Paced as replies arrive from a network, not faster than any socket could be emptied.
+      if (i % 100 == 99) std::this_thread::sleep_for(2ms);
+    }
+    std::vector<ReplyReceiver::Datagram> taken;
+    ReplyReceiver::Datagram datagram;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (static_cast<int>(taken.size()) < kReplies && std::chrono::steady_clock::now() < end) {
+      if (receiver.Pop(datagram)) {
+        taken.push_back(datagram);
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    ASSERT_EQ(static_cast<int>(taken.size()), kReplies);
+    for (int i = 0; i < kReplies; ++i) {
+      ASSERT_EQ(taken[i].bytes, (std::vector<std::uint8_t>{0xFF, 0x79, static_cast<std::uint8_t>(i >> 8),
+                                                           static_cast<std::uint8_t>(i), 0x00}))
+          << i;
+      EXPECT_EQ(IpToText(taken[i].sender), "127.0.0.1");
+    }
+    EXPECT_FALSE(receiver.Pop(datagram));
+    EXPECT_EQ(receiver.Dropped(), 0u);
+  }
+  // The window is called when the queue stops being empty, not once per reply.
+  EXPECT_GE(wakeUps.load(), 1);
+  EXPECT_LT(wakeUps.load(), kReplies / 10);
 }
 
 }  // namespace
