@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/version.h"
 #include "base/ipv4_text.h"
 #include "lang/language.h"
 #include "maintenance/unlock_flow.h"
@@ -183,7 +184,7 @@ void CTavrelDlg::ApplyMainTexts() {
     }
   }
   for (int page = 0; page < PageSet::kExtendedIndex; ++page) pageSet_->Page(page)->update();
-  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QStringLiteral("V4.3.00")));
+  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QString::fromStdString(ProgramDisplayVersion())));
 }
 
 void CTavrelDlg::FillAllPages() { pageSet_->FillAllPages(currentDevice_.get()); }
