@@ -17,10 +17,12 @@
 #include "params/read_flow.h"
 #include "params/write_flow.h"
 #include "ui/dialog_texts.h"
+#include "ui/mnemonics.h"
 #include "ui/page_set.h"
 #include "ui/prompts.h"
 #include "ui/ui_tavrel_dlg.h"
 #include "ui/window_events.h"
+#include "ui/window_state.h"
 
 namespace tavrel {
 namespace {
@@ -71,7 +73,8 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->searchButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
   ui_->readButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   ui_->unlockButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-  ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  // Ctrl+W closes a window everywhere else: here it must not write a device and restart it.
+  ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
   ui_->logBox->setMaximumBlockCount(0);
 
   BuildMenu();
@@ -93,6 +96,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   if (loaded.passwordUnreadable) OnLogLine(Text("IDS_STORED_PWD_UNREADABLE"), 0);
   OpenSearchSocket();
   UpdateButtonStates();
+  RestoreMainWindow(*this, *ui_->listSplitter);
 }
 
 CTavrelDlg::~CTavrelDlg() {
@@ -123,7 +127,9 @@ void CTavrelDlg::BuildMenu() {
     commands_[command] = action;
     return action;
   };
-  addCommand(addMenu("文件"), kExit, "退出");
+  QMenu* file = addMenu("文件");
+  addCommand(file, kSaveLog, "保存日志");
+  addCommand(file, kExit, "退出")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addCommand(addMenu("参数"), kOptions, "选项");
   addCommand(nullptr, kQuickConfig, "快速配置");
   QMenu* operations = addMenu("操作");
@@ -162,14 +168,14 @@ void CTavrelDlg::ApplyMainTexts() {
   std::size_t menuIndex = 0;
   for (const char* key : kMenuKeys) {
     if (key == nullptr) continue;
-    menus_[menuIndex++]->setTitle(Text(key));
+    menus_[menuIndex++]->setTitle(MenuText(key));
   }
   static constexpr std::pair<int, const char*> kCommandKeys[] = {
-      {kExit, "IDS_EXIT"},           {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
+      {kSaveLog, "IDS_SAVE_LOG"},    {kExit, "IDS_EXIT"},        {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
       {kChangePassword, "IDS_CHANGE_PWD"}, {kRestart, "IDS_RESTART"}, {kFactoryReset, "IDS_RESET"},
       {kIpReport, "IDS_IP_REPORT"},  {kImport, "IDS_IMPORT"},    {kExport, "IDS_EXPORT"},
       {kVirtualCom, "IDS_COM_CFG"},  {kAbout, "IDS_ABOUT"},      {kFirmware, "IDS_FIRM_WIRE"}};
-  for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(Text(key));
+  for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(MenuText(key));
 
   ApplyDialogTexts(this, 102);
 

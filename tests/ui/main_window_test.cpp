@@ -178,8 +178,9 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
 TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   auto window = MakeWindow();
   QMenuBar* bar = window->menuBar();
-  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备");
+  // Menu texts carry the program's access letters.
+  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备(&F)");
   EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "模块");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "基本");
   EXPECT_EQ(window->windowTitle().toStdString(), "Tavrel V4.3.00");
@@ -189,9 +190,9 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
                                "IDS_DEV=Device\r\nIDS_TAB_BASE=Base\r\nIDD102_1001=Find\r\nIDD102_Title=Ignored\r\n"));
   SelectLanguage("English");
   window->ApplyMainTexts();
-  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Not found");
+  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Not found(&X)");
   EXPECT_EQ(window->Widgets()->deviceList->horizontalHeaderItem(1)->text().toStdString(), "Device");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "Base");
   EXPECT_EQ(window->Widgets()->searchButton->text().toStdString(), "Find");

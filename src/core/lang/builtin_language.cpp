@@ -27,6 +27,9 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_DEV_PREFIX_REFUSED", "设备名称“%s”不带本系列的前缀"},
     OwnText{"IDS_FLOW_STOPPED", "已按要求在当前命令完成后停止"},
     OwnText{"IDS_EXPORT_FILE_KEPT", "文件“%s”过大或无法读取，不是参数文件；未导出，文件保持原样"},
+    OwnText{"IDS_SAVE_LOG", "保存日志"},
+    OwnText{"IDS_LOG_FILE_FILTER", "文本文件(*.txt)|*.txt|所有文件(*)|*||"},
+    OwnText{"IDS_LOG_NOT_SAVED", "日志未能保存到“%s”"},
 };
 
 }  // namespace
