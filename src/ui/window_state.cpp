@@ -1,5 +1,6 @@
 #include "ui/window_state.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -7,6 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -43,6 +45,25 @@ QMargins FrameOf(const QWidget& window) {
   const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
   return {kBorder, title + kBorder, kBorder, kBorder};
 }
+
+// Runs an action once, when the watched window receives its first show event.
+class FirstShowFilter : public QObject {
+ public:
+  FirstShowFilter(QObject* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && action_) {
+      std::function<void()> action = std::move(action_);
+      action_ = nullptr;
+      watched->removeEventFilter(this);
+      action();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -96,14 +117,21 @@ QRect FitIntoArea(const QRect& wanted, const QRect& available, const QMargins& f
 
 void RestoreMainWindow(QMainWindow& window, QSplitter& splitter) {
   const std::optional<WindowPlacement> saved = LoadWindowPlacement(WindowStatePath());
-  // A window saved on a screen that is gone opens in the middle of the one at hand.
-  QScreen* screen = saved ? QGuiApplication::screenAt(saved->geometry.center()) : nullptr;
-  const bool centre = screen == nullptr;
-  if (screen == nullptr) screen = window.screen();
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
   const QRect wanted = saved ? saved->geometry : QRect(QPoint(), window.size());
-  window.setGeometry(FitIntoArea(wanted, screen->availableGeometry(), FrameOf(window), centre));
+  const auto place = [&window, wanted, known = saved.has_value()] {
+    // A window saved on a screen that is gone opens in the middle of the one at hand.
+    QScreen* screen = known ? QGuiApplication::screenAt(wanted.center()) : nullptr;
+    const bool centre = screen == nullptr;
+    if (screen == nullptr) screen = window.screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect atLeastMinimum(wanted.topLeft(), wanted.size().expandedTo(window.minimumSizeHint()));
+    window.setGeometry(FitIntoArea(atLeastMinimum, screen->availableGeometry(), FrameOf(window), centre));
+  };
+  place();
+  // The layout knows its true minimum only once the pages are shown, so the window is placed
+  // again then, before it appears.
+  window.installEventFilter(new FirstShowFilter(&window, place));
   if (!saved) return;
   if (saved->maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
   if (saved->splitterSizes.size() == 2) splitter.setSizes(saved->splitterSizes);
