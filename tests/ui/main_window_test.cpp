@@ -167,6 +167,36 @@ TEST_F(MainWindowTest, ClearListKeepsRecordsWorkersHold) {
   EXPECT_NE(window->CurrentDevice(), nullptr);
 }
 
+TEST_F(MainWindowTest, SaveLogWritesTheLogBoxToTheChosenFile) {
+  Prompts::UseTestAnswers(true);
+  auto window = MakeWindow();
+  window->Host()->PostLog("搜索设备 成功", 0);
+  window->Host()->PostLog("second line", 0);
+  QCoreApplication::processEvents();
+  QAction* save = window->CommandAction(CTavrelDlg::kSaveLog);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text().toStdString(), "保存日志(&S)");
+
+  save->trigger();  // the prompt is cancelled: nothing is written
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+
+  const auto file = Home() / "saved" / "log.txt";
+  std::filesystem::create_directories(file.parent_path());
+  WriteBytes(file, "an older and longer file that the log replaces\n");
+  Prompts::QueueFileName(QString::fromStdString(file.string()));
+  save->trigger();
+  EXPECT_EQ(ReadBytes(file), "搜索设备 成功\nsecond line\n");
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+  EXPECT_EQ(window->Widgets()->logBox->toPlainText().toStdString(), "搜索设备 成功\nsecond line\n") << "the log stays";
+
+  const auto nowhere = Home() / "missing-folder" / "log.txt";
+  Prompts::QueueFileName(QString::fromStdString(nowhere.string()));
+  save->trigger();
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  EXPECT_EQ(Prompts::ShownMessages().back().text.toStdString(), "日志未能保存到“" + nowhere.string() + "”");
+}
+
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   auto window = MakeWindow();
   window->show();
