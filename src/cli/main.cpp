@@ -26,10 +26,13 @@ int main(int argc, char** argv) {
   if (args.empty() || isHelp(args[0]) || args[0] == "help") {
     // "help COMMAND" is that command's --help.
     if (args.size() == 2 && args[0] == "help") {
-      if (const tavrel::cli::CommandHelp* command = tavrel::cli::FindCommand(args[1])) {
-        std::cout << tavrel::cli::CommandHelpText(*command);
-        return tavrel::cli::kExitOk;
+      const tavrel::cli::CommandHelp* command = tavrel::cli::FindCommand(args[1]);
+      if (command == nullptr) {
+        std::cerr << "tavrel-cli: unknown command: " << args[1] << "\n\n" << tavrel::cli::OverviewText();
+        return tavrel::cli::kExitUsage;
       }
+      std::cout << tavrel::cli::CommandHelpText(*command);
+      return tavrel::cli::kExitOk;
     }
     (args.empty() ? std::cerr : std::cout) << tavrel::cli::OverviewText();
     return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;

@@ -105,9 +105,11 @@ TEST_F(CliTest, CommandHelpPrintsThatCommandsUsageOnly) {
       }
     }
   }
-  const CliRun unknown = RunCli("frobnicate --help");
-  EXPECT_EQ(unknown.exitCode, 2);
-  EXPECT_NE(unknown.err.find("unknown command: frobnicate"), std::string::npos);
+  for (const char* args : {"frobnicate --help", "help frobnicate"}) {
+    const CliRun unknown = RunCli(args);
+    EXPECT_EQ(unknown.exitCode, 2) << args;
+    EXPECT_NE(unknown.err.find("unknown command: frobnicate"), std::string::npos) << args;
+  }
 }
 
 TEST_F(CliTest, UnlockReadsThePasswordFromStandardInput) {
