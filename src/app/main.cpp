@@ -1,11 +1,14 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/tavrel_app.h"
 #include "base/secure_memory.h"
 
 int main(int argc, char** argv) {
   tavrel::DisableCoreDumps();  // a core file would hold the unlock password in the clear
+  tavrel::SetApplicationIdentity();
+  tavrel::AnswerInformationOptions(argc, argv);
   int rc = 0;
   {
     tavrel::CTavrelApp app(argc, argv);

@@ -1,5 +1,10 @@
 #include "app/tavrel_app.h"
 
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/command_line.h"
 #include "base/paths.h"
 #include "lang/language.h"
 #include "ui/qt_translation.h"
@@ -7,7 +12,16 @@
 
 namespace tavrel {
 
-CTavrelApp::CTavrelApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CTavrelApp::CTavrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt has taken its own options out of the arguments by now: what is left must be ours.
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  parser.process(*this);
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "tavrel: unexpected argument: %s\n", qPrintable(parser.positionalArguments().constFirst()));
+    std::exit(EXIT_FAILURE);
+  }
+}
 
 int CTavrelApp::Run() {
   InitPaths();

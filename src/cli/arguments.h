@@ -14,14 +14,28 @@
 // be tried on any input without anything being sent or written.
 namespace tavrel::cli {
 
+// Each command's usage, as its --help and its refusals of bad arguments print it: the first line
+// is the synopsis that the command list shows too.
+inline constexpr const char* kProbeUsage = "usage: tavrel-cli probe IP [--json]\n";
+inline constexpr const char* kUnlockUsage =
+    "usage: tavrel-cli unlock IP\n"
+    "  (the password is read from standard input)\n";
 inline constexpr const char* kSearchUsage =
     "usage: tavrel-cli search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n";
-inline constexpr const char* kListenUsage = "usage: tavrel-cli listen [--port N] [--seconds S] [--json]\n";
-inline constexpr const char* kVcomUsage = "usage: tavrel-cli vcom IP FILE [--com 3,4,...]\n";
+inline constexpr const char* kReadUsage = "usage: tavrel-cli read IP... [--json]\n";
+inline constexpr const char* kExportUsage = "usage: tavrel-cli export IP FILE\n";
 inline constexpr const char* kWriteUsage =
     "usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]\n"
     "  (the password is read from standard input; --dry-run asks for none and sends no write;\n"
     "   MAC as 00-1A-2B-3C-4D-5E or 00:1A:2B:3C:4D:5E)\n";
+inline constexpr const char* kPasswdUsage =
+    "usage: tavrel-cli passwd IP\n"
+    "  (old, then new password on standard input, one a line)\n";
+inline constexpr const char* kRestartUsage = "usage: tavrel-cli restart IP\n";
+inline constexpr const char* kResetUsage = "usage: tavrel-cli reset IP --yes\n";
+inline constexpr const char* kFirmwareUsage = "usage: tavrel-cli firmware IP PACKAGE.tqf\n";
+inline constexpr const char* kListenUsage = "usage: tavrel-cli listen [--port N] [--seconds S] [--json]\n";
+inline constexpr const char* kVcomUsage = "usage: tavrel-cli vcom IP FILE [--com 3,4,...]\n";
 
 inline constexpr int kDefaultSearchWaitMs = 1500;
 

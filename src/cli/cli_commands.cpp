@@ -122,7 +122,7 @@ int Probe(const std::vector<std::string>& args, Streams io) {
     }
   }
   if (!address) {
-    io.err << "usage: tavrel-cli probe IP [--json]\n";
+    io.err << kProbeUsage;
     return kExitUsage;
   }
   auto record = CreateDeviceRecord(*address);
@@ -150,7 +150,7 @@ int Probe(const std::vector<std::string>& args, Streams io) {
 
 int Unlock(const std::vector<std::string>& args, Streams io) {
   if (args.size() != 1) {
-    io.err << "usage: tavrel-cli unlock IP   (the password is read from standard input)\n";
+    io.err << kUnlockUsage;
     return kExitUsage;
   }
   const auto address = ParseAddress(args[0]);

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "base/paths.h"
 #include "base/secure_memory.h"
 #include "cli/cli_commands.h"
+#include "cli/command_help.h"
 #include "cli/maintenance_commands.h"
 #include "cli/params_commands.h"
 #include "cli/search_command.h"
@@ -19,41 +21,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tavrel-cli [--lang NAME] COMMAND [ARGS]\n"
-    "\n"
-    "  --lang NAME         use the language NAME for this run only, recording nothing: a language\n"
-    "                      file's display name, or a built-in one (English, or the Chinese name)\n"
-    "\n"
-    "commands:\n"
-    "  probe IP [--json]   ask the device at IP who it is (name, MAC, version, ports)\n"
-    "  unlock IP           unlock the device; the password is read from standard input\n"
-    "                      (asked for without echo on a terminal), never from the command line\n"
-    "  search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n"
-    "                      probe a range or every local network and list the devices that answer\n"
-    "  read IP... [--json] read every parameter of one or many devices (in parallel)\n"
-    "  export IP FILE      read the device and write its parameters to an INI file\n"
-    "  write IP --from FILE [--mac MAC] [--dry-run]\n"
-    "                      read the device, check and take the file's parameters, unlock it\n"
-    "                      (password from standard input) and write them; --mac also writes that\n"
-    "                      MAC address; --dry-run only prints the values that would change\n"
-    "  passwd IP           change the unlock password (old, then new, on standard input)\n"
-    "  restart IP          make the device save its settings and restart\n"
-    "  reset IP --yes      restore the factory settings (refused without --yes)\n"
-    "  firmware IP PACKAGE.tqf\n"
-    "                      upload a firmware package\n"
-    "  listen [--port N] [--seconds S] [--json]\n"
-    "                      act as the IP report server (port from the settings, 9999 by default)\n"
-    "                      and list each device that reports, until S seconds pass or Ctrl-C\n"
-    "  vcom IP FILE [--com 3,4,...]\n"
-    "                      read the device and write the virtual serial port file\n"
-    "\n"
-    "Results go to standard output; log lines, progress and every failure to standard error.\n"
-    "During firmware and write, a first Ctrl-C only says what stopping would leave; a second\n"
-    "within 5 s stops after the command in progress (exit status 1, the device's state named).\n"
-    "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
-    "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
 
 // Takes "--lang NAME" (or "--lang=NAME") out of the words wherever it stands; false after
 // telling why when it has no value.
@@ -87,15 +54,35 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> language;
   if (!TakeLanguageOption(args, language)) return tavrel::cli::kExitUsage;
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    (args.empty() ? std::cerr : std::cout) << kUsage;
+  const auto isHelp = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
+  if (args.empty() || isHelp(args[0]) || args[0] == "help") {
+    // "help COMMAND" is that command's --help.
+    if (args.size() == 2 && args[0] == "help") {
+      const tavrel::cli::CommandHelp* command = tavrel::cli::FindCommand(args[1]);
+      if (command == nullptr) {
+        std::cerr << "tavrel-cli: unknown command: " << args[1] << "\n\n" << tavrel::cli::OverviewText();
+        return tavrel::cli::kExitUsage;
+      }
+      std::cout << tavrel::cli::CommandHelpText(*command);
+      return tavrel::cli::kExitOk;
+    }
+    (args.empty() ? std::cerr : std::cout) << tavrel::cli::OverviewText();
     return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << "tavrel-cli " << tavrel::ProgramVersion() << '\n';
+    return tavrel::cli::kExitOk;
   }
   const std::string command = args[0];
   args.erase(args.begin());
+  const tavrel::cli::CommandHelp* help = tavrel::cli::FindCommand(command);
+  if (help == nullptr) {
+    std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << tavrel::cli::OverviewText();
+    return tavrel::cli::kExitUsage;
+  }
   for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+    if (isHelp(arg)) {
+      std::cout << tavrel::cli::CommandHelpText(*help);
       return tavrel::cli::kExitOk;
     }
   }
@@ -130,6 +117,5 @@ int main(int argc, char** argv) {
   if (command == "firmware") return tavrel::cli::Firmware(args, io);
   if (command == "listen") return tavrel::cli::Listen(args, io);
   if (command == "vcom") return tavrel::cli::Vcom(args, io);
-  std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << kUsage;
-  return tavrel::cli::kExitUsage;
+  return tavrel::cli::kExitUsage;  // every name FindCommand knows is handled above
 }

@@ -32,7 +32,7 @@ namespace {
 std::optional<std::uint32_t> AddressArgument(const std::string& command, const std::vector<std::string>& args,
                                              const char* usage, Streams io) {
   if (args.empty()) {
-    io.err << "usage: tavrel-cli " << usage << '\n';
+    io.err << usage;
     return std::nullopt;
   }
   const auto address = ParseAddress(args[0]);
@@ -200,11 +200,11 @@ class FirmwareHost : public FlowHost {
 }  // namespace
 
 int Passwd(const std::vector<std::string>& args, Streams io) {
-  const char* usage = "passwd IP   (old, then new password on standard input, one a line)";
+  const char* usage = kPasswdUsage;
   const auto address = AddressArgument("passwd", args, usage, io);
   if (!address) return kExitUsage;
   if (args.size() != 1) {
-    io.err << "usage: tavrel-cli " << usage << '\n';
+    io.err << usage;
     return kExitUsage;
   }
   const std::optional<std::string> oldPassword = ReadSecret(io, "Old password: ");
@@ -232,11 +232,11 @@ int Passwd(const std::vector<std::string>& args, Streams io) {
 }
 
 int Restart(const std::vector<std::string>& args, Streams io) {
-  const char* usage = "restart IP";
+  const char* usage = kRestartUsage;
   const auto address = AddressArgument("restart", args, usage, io);
   if (!address) return kExitUsage;
   if (args.size() != 1) {
-    io.err << "usage: tavrel-cli " << usage << '\n';
+    io.err << usage;
     return kExitUsage;
   }
   CliHost host(io.err, io.out);
@@ -247,7 +247,7 @@ int Restart(const std::vector<std::string>& args, Streams io) {
 }
 
 int Reset(const std::vector<std::string>& args, Streams io) {
-  const char* usage = "reset IP --yes";
+  const char* usage = kResetUsage;
   const auto address = AddressArgument("reset", args, usage, io);
   if (!address) return kExitUsage;
   bool confirmed = false;
@@ -272,11 +272,11 @@ int Reset(const std::vector<std::string>& args, Streams io) {
 }
 
 int Firmware(const std::vector<std::string>& args, Streams io) {
-  const char* usage = "firmware IP PACKAGE.tqf";
+  const char* usage = kFirmwareUsage;
   const auto address = AddressArgument("firmware", args, usage, io);
   if (!address) return kExitUsage;
   if (args.size() != 2) {
-    io.err << "usage: tavrel-cli " << usage << '\n';
+    io.err << usage;
     return kExitUsage;
   }
   PackageLoad package = LoadFirmwarePackage(args[1]);

@@ -179,7 +179,6 @@ std::vector<DeviceRead> ReadDevices(const std::vector<std::uint32_t>& addresses,
 }  // namespace
 
 int Read(const std::vector<std::string>& args, Streams io) {
-  constexpr const char* kUsage = "usage: tavrel-cli read IP... [--json]\n";
   bool json = false;
   std::vector<std::uint32_t> addresses;
   for (const std::string& arg : args) {
@@ -189,13 +188,13 @@ int Read(const std::vector<std::string>& args, Streams io) {
     }
     const auto address = ParseAddress(arg);
     if (!address) {
-      io.err << "tavrel-cli read: not an IPv4 address: " << arg << '\n' << kUsage;
+      io.err << "tavrel-cli read: not an IPv4 address: " << arg << '\n' << kReadUsage;
       return kExitUsage;
     }
     addresses.push_back(*address);
   }
   if (addresses.empty()) {
-    io.err << kUsage;
+    io.err << kReadUsage;
     return kExitUsage;
   }
 
@@ -228,14 +227,13 @@ int Read(const std::vector<std::string>& args, Streams io) {
 }
 
 int Export(const std::vector<std::string>& args, Streams io) {
-  constexpr const char* kUsage = "usage: tavrel-cli export IP FILE\n";
   if (args.size() != 2) {
-    io.err << kUsage;
+    io.err << kExportUsage;
     return kExitUsage;
   }
   const auto address = ParseAddress(args[0]);
   if (!address) {
-    io.err << "tavrel-cli export: not an IPv4 address: " << args[0] << '\n' << kUsage;
+    io.err << "tavrel-cli export: not an IPv4 address: " << args[0] << '\n' << kExportUsage;
     return kExitUsage;
   }
   const std::vector<DeviceRead> reads = ReadDevices({*address}, io.err);

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "app/notes_file.h"
+#include "app/version.h"
 #include "base/paths.h"
 #include "base/text_format.h"
 #include "lang/language.h"
@@ -36,6 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   productFont.setBold(true);
   productFont.setPointSizeF(productFont.pointSizeF() * 1.3);
   ui_->productName->setFont(productFont);
+  ui_->versionText->setText(QStringLiteral("版本: %1").arg(QString::fromStdString(ProgramDisplayVersion())));
   ui_->notesBox->setPlainText(ReadNotesFile(ExeDir() / "update.dll"));
   ApplyDialogTexts(this, kDialogId);
   ui_->versionText->setText(QString::fromStdString(FormatText(LangText("IDS_ABOUT_VERSION"), {std::string(kVersion)})));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/version.h"
 #include "base/ipv4_text.h"
 #include "lang/language.h"
 #include "maintenance/unlock_flow.h"
@@ -16,10 +17,12 @@
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
 #include "ui/log_tail.h"
+#include "ui/mnemonics.h"
 #include "ui/page_set.h"
 #include "ui/prompts.h"
 #include "ui/ui_tavrel_dlg.h"
 #include "ui/window_events.h"
+#include "ui/window_state.h"
 
 namespace tavrel {
 namespace {
@@ -75,7 +78,8 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->searchButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
   ui_->readButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   ui_->unlockButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
-  ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  // Ctrl+W closes a window everywhere else: here it must not write a device and restart it.
+  ui_->configureButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
   ui_->logBox->setMaximumBlockCount(0);
   logTail_ = new LogTail(ui_->logBox);
 
@@ -98,6 +102,7 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   if (loaded.passwordUnreadable) logTail_->Append(Text("IDS_STORED_PWD_UNREADABLE"));
   OpenSearchSocket();
   UpdateButtonStates();
+  RestoreMainWindow(*this, *ui_->listSplitter);
 }
 
 CTavrelDlg::~CTavrelDlg() {
@@ -131,7 +136,9 @@ void CTavrelDlg::BuildMenu() {
     commands_[command] = action;
     return action;
   };
-  addCommand(addMenu("文件"), kExit, "退出");
+  QMenu* file = addMenu("文件");
+  addCommand(file, kSaveLog, "保存日志");
+  addCommand(file, kExit, "退出")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addCommand(addMenu("参数"), kOptions, "选项");
   addCommand(nullptr, kQuickConfig, "快速配置");
   QMenu* operations = addMenu("操作");
@@ -172,14 +179,14 @@ void CTavrelDlg::ApplyMainTexts() {
   std::size_t menuIndex = 0;
   for (const char* key : kMenuKeys) {
     if (key == nullptr) continue;
-    menus_[menuIndex++]->setTitle(Text(key));
+    menus_[menuIndex++]->setTitle(MenuText(key));
   }
   static constexpr std::pair<int, const char*> kCommandKeys[] = {
-      {kExit, "IDS_EXIT"},           {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
+      {kSaveLog, "IDS_SAVE_LOG"},    {kExit, "IDS_EXIT"},        {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
       {kChangePassword, "IDS_CHANGE_PWD"}, {kRestart, "IDS_RESTART"}, {kFactoryReset, "IDS_RESET"},
       {kIpReport, "IDS_IP_REPORT"},  {kImport, "IDS_IMPORT"},    {kExport, "IDS_EXPORT"},
       {kVirtualCom, "IDS_COM_CFG"},  {kAbout, "IDS_ABOUT"},      {kFirmware, "IDS_FIRM_WIRE"}};
-  for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(Text(key));
+  for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(MenuText(key));
 
   ApplyDialogTexts(this, 102);
 
@@ -193,7 +200,7 @@ void CTavrelDlg::ApplyMainTexts() {
     }
   }
   for (int page = 0; page < PageSet::kExtendedIndex; ++page) pageSet_->Page(page)->update();
-  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QStringLiteral("V4.3.00")));
+  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QString::fromStdString(ProgramDisplayVersion())));
 }
 
 void CTavrelDlg::FillAllPages() { pageSet_->FillAllPages(currentDevice_.get()); }

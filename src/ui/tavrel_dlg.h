@@ -51,6 +51,7 @@ class CTavrelDlg : public QMainWindow {
     kVirtualCom = 32791,
     kQuickConfig = 32792,
     kFirmware = 32793,
+    kSaveLog = 32794,
   };
 
   using ReadStarter = std::function<void(DeviceRecordPtr record, bool reporting)>;
@@ -130,6 +131,8 @@ class CTavrelDlg : public QMainWindow {
   // The auxiliary tools.
   void OnIpReport();
   void OnVirtualCom();
+  // Writes the log box's text to a file the user picks.
+  void OnSaveLog();
   bool CurrentIsIdle() const;
   // Counts `worker` as a write or upload until it ends; `then` runs on the UI thread after.
   void WatchDeviceChange(std::thread worker, std::function<void()> then = {});

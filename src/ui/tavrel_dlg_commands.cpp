@@ -26,6 +26,7 @@
 #include "ui/search_addr_dlg.h"
 #include "ui/tavrel_dlg.h"
 #include "ui/ui_tavrel_dlg.h"
+#include "ui/window_state.h"
 
 namespace tavrel {
 
@@ -167,6 +168,9 @@ void CTavrelDlg::OnCommand(int command) {
     case kVirtualCom:
       OnVirtualCom();
       break;
+    case kSaveLog:
+      OnSaveLog();
+      break;
     default:
       break;
   }
@@ -246,6 +250,7 @@ void CTavrelDlg::closeEvent(QCloseEvent* event) {
     }
   }
   QMainWindow::closeEvent(event);
+  if (event->isAccepted()) SaveMainWindow(*this, *ui_->listSplitter);
 }
 
 }  // namespace tavrel

@@ -29,7 +29,8 @@ void CTavrelDlg::OnChangePassword() {
 
 void CTavrelDlg::OnRestart() {
   if (!CurrentIsIdle()) return;
-  DeviceWaitBox::Run(this, commands_.at(kRestart)->text(), currentDevice_, host_, RestartDevice);
+  // The box is captioned with the menu entry's text, without its access letter.
+  DeviceWaitBox::Run(this, Text("IDS_RESTART"), currentDevice_, host_, RestartDevice);
 }
 
 void CTavrelDlg::OnFactoryReset() {
@@ -39,7 +40,7 @@ void CTavrelDlg::OnFactoryReset() {
   const auto answer = Prompts::Message(this, Text("IDS_RESET_DEV_WARNING"), Text("IDS_REMIND"), QMessageBox::Warning,
                                        QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
-  DeviceWaitBox::Run(this, commands_.at(kFactoryReset)->text(), record, host_, ResetDevice);
+  DeviceWaitBox::Run(this, Text("IDS_RESET"), record, host_, ResetDevice);
 }
 
 void CTavrelDlg::OnFirmwareUpdate() {

@@ -58,6 +58,60 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
   EXPECT_EQ(RunCli("--help").exitCode, 0);
 }
 
+TEST_F(CliTest, VersionIsTheProjectVersion) {
+  const CliRun run = RunCli("--version");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string("tavrel-cli ") + TAVREL_EXPECTED_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliTest, CommandHelpPrintsThatCommandsUsageOnly) {
+  struct Row {
+    const char* command;
+    const char* usage;  // the first line of its help
+  };
+  const Row rows[] = {
+      {"probe", "usage: tavrel-cli probe IP [--json]"},
+      {"unlock", "usage: tavrel-cli unlock IP"},
+      {"search", "usage: tavrel-cli search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]"},
+      {"read", "usage: tavrel-cli read IP... [--json]"},
+      {"export", "usage: tavrel-cli export IP FILE"},
+      {"write", "usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]"},
+      {"passwd", "usage: tavrel-cli passwd IP"},
+      {"restart", "usage: tavrel-cli restart IP"},
+      {"reset", "usage: tavrel-cli reset IP --yes"},
+      {"firmware", "usage: tavrel-cli firmware IP PACKAGE.tqf"},
+      {"listen", "usage: tavrel-cli listen [--port N] [--seconds S] [--json]"},
+      {"vcom", "usage: tavrel-cli vcom IP FILE [--com 3,4,...]"},
+  };
+  const CliRun overview = RunCli("--help");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    // Every command is in the list, with the synopsis its own help gives.
+    EXPECT_NE(overview.out.find(std::string("\n  ") + (row.usage + std::string_view("usage: tavrel-cli ").size())),
+              std::string::npos);
+    // Anywhere after the command name, and before any of its other arguments are checked.
+    for (const std::string& args : {std::string(row.command) + " --help", std::string(row.command) + " 127.0.0.1 -h",
+                                    "help " + std::string(row.command)}) {
+      const CliRun run = RunCli(args);
+      EXPECT_EQ(run.exitCode, 0) << args;
+      EXPECT_EQ(run.err, "") << args;
+      EXPECT_EQ(run.out.rfind(std::string(row.usage) + "\n", 0), 0u) << args << ":\n" << run.out;
+      EXPECT_EQ(run.out.find("commands:"), std::string::npos) << run.out;
+      for (const Row& other : rows) {
+        if (&other != &row) {
+          EXPECT_EQ(run.out.find(std::string(other.usage) + "\n"), std::string::npos) << other.command;
+        }
+      }
+    }
+  }
+  for (const char* args : {"frobnicate --help", "help frobnicate"}) {
+    const CliRun unknown = RunCli(args);
+    EXPECT_EQ(unknown.exitCode, 2) << args;
+    EXPECT_NE(unknown.err.find("unknown command: frobnicate"), std::string::npos) << args;
+  }
+}
+
 TEST_F(CliTest, UnlockReadsThePasswordFromStandardInput) {
   kxsim::DeviceSettings settings;
   settings.password = "pa ss";

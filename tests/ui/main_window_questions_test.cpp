@@ -178,6 +178,63 @@ TEST_F(MainWindowQuestionTest, ClosingWhileAWriteRunsAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(Prompts::ShownMessages().size(), asked);
 }
 
+TEST_F(MainWindowQuestionTest, CtrlQQuitsAndAsksFirstWhileAWriteRuns) {
+  const DeviceRecordPtr record = TwoPortRecord();
+  auto window = WindowWithDevice(record);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  window->SetWriteStarter([released](DeviceRecordPtr) { return std::thread([released] { released.wait(); }); });
+  const auto pressCtrlQ = [&] {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+  };
+  pressCtrlQ();
+  EXPECT_FALSE(window->isVisible()) << "nothing runs: Ctrl+Q closes at once";
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+
+  record->Unlocked = 1;
+  window->show();
+  window->UpdateButtonStates();
+  window->Widgets()->configureButton->click();
+  Prompts::QueueAnswer(QMessageBox::No);
+  pressCtrlQ();
+  EXPECT_TRUE(window->isVisible()) << "No keeps the window while the write runs";
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  EXPECT_EQ(LastShown().text.toStdString(), LangText("IDS_EXIT_WHILE_WRITING"));
+  ExpectYesNoWithNoDefault(LastShown());
+
+  Prompts::QueueAnswer(QMessageBox::Yes);
+  pressCtrlQ();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(Prompts::ShownMessages().size(), 2u);
+  release.set_value();
+}
+
+TEST_F(MainWindowQuestionTest, CtrlWWritesNothingAndCtrlReturnConfigures) {
+  const DeviceRecordPtr record = TwoPortRecord();
+  auto window = WindowWithDevice(record);
+  int writes = 0;
+  window->SetWriteStarter([&writes](DeviceRecordPtr) {
+    ++writes;
+    return std::thread();
+  });
+  record->Unlocked = 1;
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->UpdateButtonStates();
+  ASSERT_TRUE(window->Widgets()->configureButton->isEnabled());
+  // A button's shortcut clicks it a moment later, as a mouse press would.
+  QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+  QTest::qWait(300);
+  EXPECT_EQ(writes, 0) << "Ctrl+W closes windows elsewhere; here it must not write a device";
+  EXPECT_TRUE(window->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(writes, 1, 2000);
+}
+
 TEST_F(MainWindowQuestionTest, ReadsAndSearchesRunningDoNotAsk) {
   kxsim::TestBench bench(2);
   // Slow enough that the read is still running when the window closes.

@@ -301,6 +301,36 @@ TEST_F(MainWindowTest, ClearListKeepsRecordsWorkersHold) {
   EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("name"))->text().toStdString(), "KX-NEXT");
 }
 
+TEST_F(MainWindowTest, SaveLogWritesTheLogBoxToTheChosenFile) {
+  Prompts::UseTestAnswers(true);
+  auto window = MakeWindow();
+  window->Host()->PostLog("搜索设备 成功", 0);
+  window->Host()->PostLog("second line", 0);
+  QCoreApplication::processEvents();
+  QAction* save = window->CommandAction(CTavrelDlg::kSaveLog);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text().toStdString(), "保存日志(&S)");
+
+  save->trigger();  // the prompt is cancelled: nothing is written
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+
+  const auto file = Home() / "saved" / "log.txt";
+  std::filesystem::create_directories(file.parent_path());
+  WriteBytes(file, "an older and longer file that the log replaces\n");
+  Prompts::QueueFileName(QString::fromStdString(file.string()));
+  save->trigger();
+  EXPECT_EQ(ReadBytes(file), "搜索设备 成功\nsecond line\n");
+  EXPECT_TRUE(Prompts::ShownMessages().empty());
+  EXPECT_EQ(window->Widgets()->logBox->toPlainText().toStdString(), "搜索设备 成功\nsecond line\n") << "the log stays";
+
+  const auto nowhere = Home() / "missing-folder" / "log.txt";
+  Prompts::QueueFileName(QString::fromStdString(nowhere.string()));
+  save->trigger();
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
+  EXPECT_EQ(Prompts::ShownMessages().back().text.toStdString(), "日志未能保存到“" + nowhere.string() + "”");
+}
+
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   auto window = MakeWindow();
   window->show();
@@ -312,8 +342,9 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
 TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
   auto window = MakeWindow();
   QMenuBar* bar = window->menuBar();
-  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备");
+  // Menu texts carry the program's access letters.
+  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "程序(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "复位设备(&F)");
   EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "模块");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "基本");
   EXPECT_EQ(window->windowTitle().toStdString(), "Tavrel V4.3.00");
@@ -323,9 +354,9 @@ TEST_F(MainWindowTest, TextsComeFromTheLanguageFile) {
                                "IDS_DEV=Device\r\nIDS_TAB_BASE=Base\r\nIDD102_1001=Find\r\nIDD102_Title=Ignored\r\n"));
   SelectLanguage("English");
   window->ApplyMainTexts();
-  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset");
-  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "Exit");  // built-in English
+  EXPECT_EQ(bar->actions().at(0)->text().toStdString(), "Program(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kFactoryReset)->text().toStdString(), "Reset(&F)");
+  EXPECT_EQ(window->CommandAction(CTavrelDlg::kExit)->text().toStdString(), "E&xit");  // built-in English
   EXPECT_EQ(window->Widgets()->deviceList->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Device");
   EXPECT_EQ(window->Widgets()->tabs->tabText(0).toStdString(), "Base");
   EXPECT_EQ(window->Widgets()->searchButton->text().toStdString(), "Find");

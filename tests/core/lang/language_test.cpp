@@ -64,6 +64,28 @@ TEST_F(LanguageTest, BuiltinFileHoldsListedKeysInOrderThenOwnKeys) {
   }
 }
 
+TEST_F(LanguageTest, NoBuiltinTextCarriesAnAccessKeyMark) {
+  // Menus add their access letters themselves; an '&' in a text would also reach the log lines,
+  // which use some of the same keys as command names.
+  const std::string bytes = BuiltinLanguageFileBytes();
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  const std::string text = Utf16ToUtf8(units);
+  std::size_t values = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto end = text.find('\n', pos);
+    const std::string line = text.substr(pos, end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || line[0] == ';') continue;
+    ++values;
+    EXPECT_EQ(line.find('&', eq), std::string::npos) << line;
+  }
+  EXPECT_GT(values, 268u);
+}
+
 TEST_F(LanguageTest, LookupRules) {
   WriteLanguage("x.ini",
                 "[Setting]\r\nLanguage=Test\r\n[String]\r\nIDS_A= 成功\r\nIDS_A=second\r\n"
