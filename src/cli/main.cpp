@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "During firmware and write, a first Ctrl-C only says what stopping would leave; a second\n"
     "within 5 s stops after the command in progress (exit status 1, the device's state named).\n"
     "Exit status: 0 success, 1 device or command failure, 2 bad usage.\n"
-    "TAVREL_HOME names the folder of the language files, device.dll and settings.\n";
+    "tavrel-cli --version names the version and the folders of the settings, the language files\n"
+    "and device.dll; TAVREL_HOME puts them all in that one folder.\n";
 
 }  // namespace
 
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? std::cerr : std::cout) << kUsage;
     return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;
+  }
+  if (args[0] == "--version") {
+    tavrel::InitPaths();
+    std::cout << "tavrel-cli " << TAVREL_VERSION << "\n" << tavrel::DescribePaths(tavrel::CurrentPaths());
+    return tavrel::cli::kExitOk;
   }
   const std::string command = args[0];
   args.erase(args.begin());

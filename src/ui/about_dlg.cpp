@@ -27,7 +27,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   productFont.setBold(true);
   productFont.setPointSizeF(productFont.pointSizeF() * 1.3);
   ui_->productName->setFont(productFont);
-  ui_->notesBox->setPlainText(ReadNotesFile(ExeDir() / "update.dll"));
+  ui_->notesBox->setPlainText(ReadNotesFile(ProgramFilePath("update.dll")));
+  ui_->pathsText->setText(QString::fromStdString(DescribePaths(CurrentPaths())).trimmed());
 }
 
 CAboutDlg::~CAboutDlg() = default;

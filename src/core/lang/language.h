@@ -7,9 +7,10 @@
 
 namespace tavrel {
 
-// Chooses the language file whose Setting/Language equals `displayName` (the recorded name when
-// it is empty), writing the built-in Chinese file when none matches, and records the name in
-// the settings file. Returns the display name now in use.
+// Chooses the first language file (in ListLanguages order) whose Setting/Language equals
+// `displayName` (the recorded name when it is empty), writing the built-in Chinese file into the
+// user's language folder when none matches, and records the name in the settings file. Returns
+// the display name now in use.
 std::string SelectLanguage(std::string_view displayName);
 
 std::filesystem::path LanguagePath();
@@ -26,7 +27,8 @@ struct LanguageChoice {
   std::string displayName;
   std::filesystem::path path;
 };
-// The files of the Language folder that declare a display name, in file-name order.
+// The files that declare a display name, folder by folder (the user's before the shared one when
+// installed) and in file-name order within a folder; a name already listed is not listed again.
 std::vector<LanguageChoice> ListLanguages();
 
 }  // namespace tavrel

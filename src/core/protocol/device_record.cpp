@@ -56,7 +56,7 @@ int DecodeDiscovery(DeviceRecord& record, std::span<const std::uint8_t> reply) {
   record.Ports.assign(record.PortCount, PortParams{});
   std::copy_n(bytes.begin() + 10, 10, record.DevName.begin());
 
-  const std::shared_ptr<const IniIndex> remarks = CachedProfile(ExeDir() / "device.dll");
+  const std::shared_ptr<const IniIndex> remarks = CachedProfile(ProgramFilePath("device.dll"));
   std::string prefix = remarks->GetString("remark", "devPre", "", kRemarkChars);
   if (prefix.empty()) prefix = kDefaultPrefix;
   const std::string name = record.NameText();
