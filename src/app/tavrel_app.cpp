@@ -8,11 +8,15 @@
 #include "base/paths.h"
 #include "lang/language.h"
 #include "ui/qt_translation.h"
+#include "ui/app_icon.h"
 #include "ui/tavrel_dlg.h"
 
 namespace tavrel {
 
 CTavrelApp::CTavrelApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // Ties the windows to the desktop entry of the same name, for their icon and grouping.
+  setDesktopFileName(QLatin1String(kAppId));
+  setWindowIcon(AppIcon());
   // Qt has taken its own options out of the arguments by now: what is left must be ours.
   QCommandLineParser parser;
   DescribeOptions(parser);

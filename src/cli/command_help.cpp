@@ -94,7 +94,8 @@ std::string OverviewText() {
       .append("Results go to standard output; log lines, progress and every failure to standard error.\n")
       .append(kInterruptNote)
       .append(kExitStatusNote)
-      .append("TAVREL_HOME names the folder of the language files, device.dll and settings.\n");
+      .append("tavrel-cli --version names the version and the folders of the settings, the language files\n")
+      .append("and device.dll; TAVREL_HOME puts them all in that one folder.\n");
   return text;
 }
 

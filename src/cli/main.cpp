@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     return args.empty() ? tavrel::cli::kExitUsage : tavrel::cli::kExitOk;
   }
   if (args[0] == "--version") {
-    std::cout << "tavrel-cli " << tavrel::ProgramVersion() << '\n';
+    tavrel::InitPaths();
+    std::cout << "tavrel-cli " << tavrel::ProgramVersion() << "\n" << tavrel::DescribePaths(tavrel::CurrentPaths());
     return tavrel::cli::kExitOk;
   }
   const std::string command = args[0];

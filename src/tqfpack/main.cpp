@@ -20,8 +20,8 @@ constexpr const char* kUsage =
     "\n"
     "Builds a firmware package from IMAGE (1,024 to 2,000,000 bytes) with a fresh random image\n"
     "key. --key gives the package key as 48 hex digits; without it the key of the settings\n"
-    "file (CfgFiles/SysConfig.ini [Firmware] PackageKey, below TAVREL_HOME or the program's\n"
-    "folder) is used, else the built-in one.\n";
+    "file ([Firmware] PackageKey in CfgFiles/SysConfig.ini, in the folder that tavrel-cli\n"
+    "--version names) is used, else the built-in one.\n";
 
 int Usage(std::string_view problem) {
   if (!problem.empty()) std::cerr << "tqfpack: " << problem << "\n\n";

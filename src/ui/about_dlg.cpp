@@ -13,7 +13,6 @@
 namespace tavrel {
 namespace {
 
-constexpr std::string_view kVersion = "V4.3.00";
 constexpr std::string_view kSerialNumber = "2018090800001";
 
 }  // namespace
@@ -37,11 +36,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   productFont.setBold(true);
   productFont.setPointSizeF(productFont.pointSizeF() * 1.3);
   ui_->productName->setFont(productFont);
-  ui_->versionText->setText(QStringLiteral("版本: %1").arg(QString::fromStdString(ProgramDisplayVersion())));
-  ui_->notesBox->setPlainText(ReadNotesFile(ExeDir() / "update.dll"));
+  ui_->notesBox->setPlainText(ReadNotesFile(ProgramFilePath("update.dll")));
   ApplyDialogTexts(this, kDialogId);
-  ui_->versionText->setText(QString::fromStdString(FormatText(LangText("IDS_ABOUT_VERSION"), {std::string(kVersion)})));
+  ui_->versionText->setText(
+      QString::fromStdString(FormatText(LangText("IDS_ABOUT_VERSION"), {ProgramDisplayVersion()})));
   ui_->serialText->setText(QString::fromStdString(FormatText(LangText("IDS_ABOUT_SN"), {std::string(kSerialNumber)})));
+  ui_->pathsText->setText(QString::fromStdString(DescribePaths(CurrentPaths())).trimmed());
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "maintenance/unlock_flow.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
+#include "ui/app_icon.h"
 #include "search/reply_receiver.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
@@ -35,31 +35,12 @@ constexpr std::chrono::milliseconds kProgressInterval{30};
 // Tab captions in page order: Base, Network, Serial, Operation, Extended.
 constexpr const char* kTabKeys[] = {"IDS_TAB_BASE", "IDS_TAB_NET", "IDS_TAB_COM", "IDS_TAB_OPER", "IDS_TAB_EXT"};
 
-QIcon MakeWindowIcon() {
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(2, 8, 60, 48), 8, 8);
-  painter.setBrush(QColor(0xf2, 0xf2, 0xf2));
-  for (int i = 0; i < 4; ++i) painter.drawRect(QRectF(10 + i * 12, 40, 8, 8));
-  painter.setPen(QColor(0xf2, 0xf2, 0xf2));
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(20);
-  painter.setFont(font);
-  painter.drawText(QRectF(2, 10, 60, 28), Qt::AlignCenter, QStringLiteral("KX"));
-  return QIcon(pixmap);
-}
-
 }  // namespace
 
 CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::CTavrelDlg>()) {
   host_ = std::make_shared<GuiHost>(this);
   ui_->setupUi(this);
-  setWindowIcon(MakeWindowIcon());
+  setWindowIcon(AppIcon());
 
   QTableView* list = ui_->deviceList;
   deviceModel_ = new DeviceListModel(list);

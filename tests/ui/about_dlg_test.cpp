@@ -69,6 +69,14 @@ TEST_F(AboutDlgTest, MissingOrUnreadableNotesLeaveTheBoxEmpty) {
   }
 }
 
+TEST_F(AboutDlgTest, NamesTheModeAndTheFoldersInUse) {
+  CAboutDlg dialog;
+  const QString text = test::Child<QLabel>(dialog, "pathsText")->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("mode: portable (TAVREL_HOME)\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString((Home() / "CfgFiles" / "SysConfig.ini").string())));
+  EXPECT_TRUE(text.contains(QString::fromStdString((Home() / "Language").string())));
+}
+
 TEST_F(AboutDlgTest, TextsComeFromTheLanguageFile) {
   {
     CAboutDlg dialog;

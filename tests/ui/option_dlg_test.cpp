@@ -189,6 +189,16 @@ TEST_F(OptionDlgTest, NoLanguageFileGivesAnEmptyList) {
   EXPECT_EQ(Controls(dialog).languageList->currentIndex(), -1);
 }
 
+TEST_F(OptionDlgTest, EachNameIsListedOnceAndChoosesItsFirstFile) {
+  WriteLanguage("en1.ini", "English", "IDD141_Title=first\r\n");
+  WriteLanguage("en2.ini", "English", "IDD141_Title=second\r\n");
+  CDlgOption dialog(settings_, applyMainTexts_);
+  EXPECT_EQ(Entries(dialog), (QStringList{QStringLiteral("English"), QStringLiteral("简体中文")}));
+  Controls(dialog).languageList->setCurrentIndex(0);
+  EXPECT_EQ(LanguagePath(), Home() / "Language" / "en1.ini");
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("first"));
+}
+
 TEST_F(OptionDlgTest, ChoosingALanguageSwitchesAtOnceAndSurvivesCancel) {
   WriteLanguage("en.ini", "English",
                 "IDD141_Title=Options\r\nIDD141_1084= Language:\r\nIDD141_1035=Allow MAC change\r\n"

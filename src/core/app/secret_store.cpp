@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/secure_memory.h"
 
 #ifdef _WIN32
@@ -120,17 +121,9 @@ class Descriptor {
   int fd_;
 };
 
-fs::path KeyFolder() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "tavrel";
-}
+// The same folder in every path mode, so that a portable copy can read what the installed
+// program protected.
+fs::path KeyFolder() { return UserConfigFolder(); }
 
 // The key's folder, opened once so that every later step acts on this one folder even if its
 // path is changed meanwhile. Only a folder of the user's own is used, since whoever owns it can

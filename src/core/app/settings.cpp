@@ -1,7 +1,5 @@
 #include "app/settings.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "app/secret_store.h"
 #include "base/code_page.h"
@@ -57,8 +55,7 @@ SettingsLoadResult LoadSettings(AppSettings& settings) {
 }
 
 bool SaveSettings(const AppSettings& settings) {
-  std::error_code ec;
-  std::filesystem::create_directory(SettingsFolder(), ec);
+  CreateSettingsFolder();
   const auto path = SettingsPath();
   bool ok = ProfileWriteString(path, "CommnParam", "MacWrEnable", std::to_string(settings.allowMacChange.load()));
   ok = ProfileWriteString(path, "CommnParam", "DevParamWrEnable", std::to_string(settings.allowParamChange)) && ok;

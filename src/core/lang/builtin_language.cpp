@@ -89,6 +89,7 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_ACC_SERVER_NAME", "服务器网址"},
     OwnText{"IDS_ACC_SERVER_IP", "服务器IP地址"},
     OwnText{"IDS_ACC_SERVER_PORT", "服务器端口号"},
+    OwnText{"IDS_ACC_PATHS", "文件位置"},
     OwnText{"IDS_SAVE_LOG", "保存日志"},
     OwnText{"IDS_LOG_FILE_FILTER", "文本文件(*.txt)|*.txt|所有文件(*)|*||"},
     OwnText{"IDS_LOG_NOT_SAVED", "日志未能保存到“%s”"},

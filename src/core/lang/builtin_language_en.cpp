@@ -410,6 +410,7 @@ constexpr std::array kEnglishOwnTexts{
     OwnText{"IDS_ACC_SERVER_NAME", "Server name"},
     OwnText{"IDS_ACC_SERVER_IP", "Server IP address"},
     OwnText{"IDS_ACC_SERVER_PORT", "Server port"},
+    OwnText{"IDS_ACC_PATHS", "File locations"},
     OwnText{"IDS_SAVE_LOG", "Save log"},
     OwnText{"IDS_LOG_FILE_FILTER", "Text files (*.txt)|*.txt|All files (*)|*||"},
     OwnText{"IDS_LOG_NOT_SAVED", "The log could not be saved to \"%s\""},

@@ -96,23 +96,32 @@ bool HasIniExtension(const fs::path& path) {
   return ext == ".ini";
 }
 
-fs::path LanguageFolder() { return ExeDir() / "Language"; }
-
-}  // namespace
-
-std::vector<LanguageChoice> ListLanguages() {
+std::vector<fs::path> LanguageFiles(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (fs::directory_iterator it(LanguageFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->is_regular_file(typeError) && HasIniExtension(it->path())) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().generic_u8string() < b.filename().generic_u8string(); });
+  return files;
+}
+
+}  // namespace
+
+std::vector<LanguageChoice> ListLanguages() {
   std::vector<LanguageChoice> choices;
-  for (const fs::path& file : files) {
-    std::string name = ProfileReadString(file, "Setting", "Language", "", kMaxTextChars);
-    if (!name.empty()) choices.push_back({std::move(name), file});
+  for (const fs::path& folder : LanguageFolders()) {
+    for (const fs::path& file : LanguageFiles(folder)) {
+      std::string name = ProfileReadString(file, "Setting", "Language", "", kMaxTextChars);
+      if (name.empty()) continue;
+      // The first file of a name is the one SelectLanguage takes, so a later one (a shipped file
+      // the user has a copy of) could never be chosen.
+      const bool listed = std::any_of(choices.begin(), choices.end(),
+                                      [&](const LanguageChoice& choice) { return choice.displayName == name; });
+      if (!listed) choices.push_back({std::move(name), file});
+    }
   }
   return choices;
 }
@@ -128,10 +137,14 @@ std::string SelectLanguage(std::string_view displayName) {
     builtin = DeclaredBuiltin(*CachedProfile(*chosen)).value_or(BuiltinLanguage::English);
   } else {
     builtin = BuiltinNamed(name).value_or(BuiltinLanguage::Chinese);
-    std::error_code ec;
-    fs::create_directory(LanguageFolder(), ec);
-    chosen = LanguageFolder() / BuiltinLanguageFileName(builtin);
-    ReplaceFileContents(*chosen, BuiltinLanguageFileBytes(builtin));
+    // Into the user's folder only: a shared folder belongs to the package and may be read-only.
+    // Without a home the built-in table serves from memory.
+    chosen = fs::path();
+    if (const fs::path folder = UserLanguageFolder(); !folder.empty()) {
+      CreateUserLanguageFolder();
+      chosen = folder / BuiltinLanguageFileName(builtin);
+      ReplaceFileContents(*chosen, BuiltinLanguageFileBytes(builtin));
+    }
     name = std::string(BuiltinLanguageDisplayName(builtin));
   }
   SetCurrent({*chosen, builtin});

@@ -7,10 +7,11 @@
 
 namespace tavrel {
 
-// Chooses the language file whose Setting/Language equals `displayName` (the recorded name when
-// it is empty) and records the name in the settings file. When no file matches, the built-in
-// English file is written as en.ini for the name "English", and the built-in Chinese file as
-// cn.ini for any other name. Returns the display name now in use.
+// Chooses the first language file (in ListLanguages order) whose Setting/Language equals
+// `displayName` (the recorded name when it is empty) and records the name in the settings file.
+// When no file matches, the built-in English file is written as en.ini for the name "English",
+// and the built-in Chinese file as cn.ini for any other name, into the user's language folder
+// only. Returns the display name now in use.
 std::string SelectLanguage(std::string_view displayName);
 
 // Uses a language for this run only, recording nothing and writing no file: the file that
@@ -39,7 +40,8 @@ struct LanguageChoice {
   std::string displayName;
   std::filesystem::path path;
 };
-// The files of the Language folder that declare a display name, in file-name order.
+// The files that declare a display name, folder by folder (the user's before the shared one when
+// installed) and in file-name order within a folder; a name already listed is not listed again.
 std::vector<LanguageChoice> ListLanguages();
 
 }  // namespace tavrel

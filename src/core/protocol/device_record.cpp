@@ -57,7 +57,7 @@ int DecodeDiscovery(DiscoveredDevice& device, std::span<const std::uint8_t> repl
   device.DevVersion.fill(0);
   device.DisplayName.clear();
 
-  const std::shared_ptr<const IniIndex> remarks = CachedProfile(ExeDir() / "device.dll");
+  const std::shared_ptr<const IniIndex> remarks = CachedProfile(ProgramFilePath("device.dll"));
   std::string prefix = remarks->GetString("remark", "devPre", "", kRemarkChars);
   if (prefix.empty()) prefix = kDefaultPrefix;
   const std::string name = DeviceFieldToUtf8(device.DevName.data(), device.DevName.size());

@@ -1,7 +1,5 @@
 #include "tools/report_port.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "base/ini_file.h"
 #include "base/paths.h"
@@ -34,8 +32,7 @@ std::uint16_t ReportPortFromText(std::string_view text) {
 std::uint16_t LoadReportPort() { return ReportPortFromText(ReportPortText()); }
 
 bool SaveReportPort(std::uint16_t port) {
-  std::error_code ec;
-  std::filesystem::create_directory(SettingsFolder(), ec);
+  CreateSettingsFolder();
   return ProfileWriteString(SettingsPath(), "ipReport", "port", std::to_string(port));
 }
 

@@ -165,9 +165,11 @@ TEST_F(LanguageTest, ChoosesByExactNameInFileNameOrder) {
   EXPECT_EQ(SelectLanguage("english"), "english");
   EXPECT_EQ(LangText("IDS_X"), "c");
   EXPECT_EQ(ProfileReadString(SettingsPath(), "Setting", "Language", "", 999), "english");
+  // b.ini repeats a listed name and d.ini declares none.
   const auto choices = ListLanguages();
-  ASSERT_EQ(choices.size(), 3u);  // d.ini declares no name
+  ASSERT_EQ(choices.size(), 2u);
   EXPECT_EQ(choices[0].path.filename(), "a.ini");
+  EXPECT_EQ(choices[1].path.filename(), "c.ini");
 }
 
 TEST_F(LanguageTest, UnmatchedNameRewritesBuiltinFile) {
@@ -264,6 +266,76 @@ TEST_F(LanguageTest, LookupsDuringLanguageSwitchSeeOldOrNewFile) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(bad, 0);
+}
+
+// An installed program: prefix/bin without the `portable` marker, its shipped files in
+// prefix/share/tavrel, and the user's XDG folders.
+class InstalledLanguageTest : public test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    fs::create_directories(Home() / "prefix" / "bin");
+    PathEnvironment environment;
+    environment.executableFolder = Home() / "prefix" / "bin";
+    environment.xdgConfigHome = (Home() / "cfg").string();
+    environment.xdgDataHome = (Home() / "data").string();
+    environment.home = (Home() / "user").string();
+    InitPaths(environment);
+  }
+  fs::path Shared(const char* name) const { return Home() / "prefix" / "share" / "tavrel" / "Language" / name; }
+  fs::path User(const char* name) const { return Home() / "data" / "tavrel" / "Language" / name; }
+  static void WriteLanguage(const fs::path& path, std::string_view name, std::string_view strings) {
+    WriteBytes(path, test::Utf16LeFile("[Setting]\r\nLanguage=" + std::string(name) + "\r\n[String]\r\n" +
+                                       std::string(strings)));
+  }
+};
+
+TEST_F(InstalledLanguageTest, ShippedChineseFileServesWithoutWritingAnything) {
+  WriteBytes(Shared("cn.ini"), BuiltinLanguageFileBytes());
+  EXPECT_EQ(SelectLanguage(""), "简体中文");
+  EXPECT_EQ(LanguagePath(), Shared("cn.ini"));
+  EXPECT_EQ(LangText("IDS_SUCC"), "成功");
+  EXPECT_FALSE(fs::exists(Home() / "data"));
+  EXPECT_EQ(ReadBytes(Shared("cn.ini")), BuiltinLanguageFileBytes());
+}
+
+TEST_F(InstalledLanguageTest, MissingChineseFileIsWrittenToTheUserFolderOnly) {
+  WriteLanguage(Shared("en.ini"), "English", "IDS_SUCC=done\r\n");
+  EXPECT_EQ(SelectLanguage("Klingon"), "简体中文");
+  EXPECT_EQ(LanguagePath(), User("cn.ini"));
+  EXPECT_EQ(ReadBytes(User("cn.ini")), BuiltinLanguageFileBytes());
+  EXPECT_FALSE(fs::exists(Shared("cn.ini")));
+  EXPECT_EQ(LangText("IDS_SUCC"), "成功");
+}
+
+TEST_F(InstalledLanguageTest, UserFilesComeFirstAndEachNameIsListedOnce) {
+  WriteLanguage(Shared("a.ini"), "English", "IDS_X=shared\r\n");
+  WriteLanguage(Shared("de.ini"), "Deutsch", "IDS_X=de\r\n");
+  WriteLanguage(Shared("cn.ini"), "简体中文", "IDS_X=cn\r\n");
+  WriteLanguage(User("z.ini"), "English", "IDS_X=user\r\n");
+  WriteLanguage(User("cn.ini"), "简体中文", "IDS_X=own cn\r\n");
+
+  std::vector<std::pair<std::string, fs::path>> listed;
+  for (const LanguageChoice& choice : ListLanguages()) listed.emplace_back(choice.displayName, choice.path);
+  const std::vector<std::pair<std::string, fs::path>> expected = {
+      {"简体中文", User("cn.ini")}, {"English", User("z.ini")}, {"Deutsch", Shared("de.ini")}};
+  EXPECT_EQ(listed, expected);
+
+  EXPECT_EQ(SelectLanguage("English"), "English");
+  EXPECT_EQ(LangText("IDS_X"), "user");
+  EXPECT_EQ(SelectLanguage("Deutsch"), "Deutsch");
+  EXPECT_EQ(LangText("IDS_X"), "de");
+  EXPECT_EQ(SelectLanguage("简体中文"), "简体中文");
+  EXPECT_EQ(LangText("IDS_X"), "own cn");
+}
+
+TEST_F(InstalledLanguageTest, ChoiceIsRecordedInTheUserSettings) {
+  WriteLanguage(Shared("en.ini"), "English", "");
+  fs::create_directories(Home() / "cfg" / "tavrel" / "CfgFiles");
+  EXPECT_EQ(SelectLanguage("English"), "English");
+  EXPECT_EQ(ProfileReadString(Home() / "cfg" / "tavrel" / "CfgFiles" / "SysConfig.ini", "Setting", "Language", "", 99),
+            "English");
+  EXPECT_FALSE(fs::exists(Home() / "prefix" / "share" / "tavrel" / "CfgFiles"));
 }
 
 }  // namespace
