@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/secure_memory.h"
 #include "cli/cli_commands.h"
+#include "cli/fleet_commands.h"
 #include "cli/maintenance_commands.h"
 #include "cli/params_commands.h"
 #include "cli/search_command.h"
@@ -28,17 +29,26 @@ constexpr const char* kUsage =
     "                      (asked for without echo on a terminal), never from the command line\n"
     "  search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n"
     "                      probe a range or every local network and list the devices that answer\n"
-    "  read IP... [--json] read every parameter of one or many devices (in parallel)\n"
+    "  read IP... [--jobs N] [--json]\n"
+    "                      read every parameter of one or many devices (all at once unless --jobs)\n"
     "  export IP FILE      read the device and write its parameters to an INI file\n"
-    "  write IP --from FILE [--mac MAC] [--dry-run]\n"
+    "  write IP... --from FILE [--keep-address] [--name NAME] [--mac MAC] [--jobs N] [--dry-run]\n"
     "                      read the device, check and take the file's parameters, unlock it\n"
     "                      (password from standard input) and write them; --mac also writes that\n"
-    "                      MAC address; --dry-run only prints the values that would change\n"
+    "                      MAC address; --dry-run only prints the values that would change; several\n"
+    "                      devices need --keep-address (each keeps its DevIp) and share one password\n"
     "  passwd IP           change the unlock password (old, then new, on standard input)\n"
     "  restart IP          make the device save its settings and restart\n"
     "  reset IP --yes      restore the factory settings (refused without --yes)\n"
-    "  firmware IP PACKAGE.tqf\n"
-    "                      upload a firmware package\n"
+    "  firmware PACKAGE.tqf IP... [--jobs N] [--json]\n"
+    "                      upload a firmware package to one or many devices (32 at once by default);\n"
+    "                      the package and the addresses in any order; a summary table at the end\n"
+    "  backup DIR (IP... | --range A.B.C.D-A.B.C.E | --all) [--wait MS] [--jobs N] [--json]\n"
+    "                      save each device's parameters to DIR/<MAC>.ini and list them all in\n"
+    "                      DIR/inventory.json\n"
+    "  restore DIR (IP... | --range A.B.C.D-A.B.C.E | --all) [--password-stdin] [--wait MS] [--jobs N]\n"
+    "          [--json]    write back each device's DIR/<MAC>.ini, its name included (password from\n"
+    "                      standard input with --password-stdin, else the stored unlock password)\n"
     "  listen [--port N] [--seconds S] [--json]\n"
     "                      act as the IP report server (port from the settings, 9999 by default)\n"
     "                      and list each device that reports, until S seconds pass or Ctrl-C\n"
@@ -91,6 +101,8 @@ int main(int argc, char** argv) {
   if (command == "restart") return tavrel::cli::Restart(args, io);
   if (command == "reset") return tavrel::cli::Reset(args, io);
   if (command == "firmware") return tavrel::cli::Firmware(args, io);
+  if (command == "backup") return tavrel::cli::Backup(args, io);
+  if (command == "restore") return tavrel::cli::Restore(args, io);
   if (command == "listen") return tavrel::cli::Listen(args, io);
   if (command == "vcom") return tavrel::cli::Vcom(args, io);
   std::cerr << "tavrel-cli: unknown command: " << command << "\n\n" << kUsage;
