@@ -180,7 +180,7 @@ FleetOutcome FleetRunner::RunOne(std::size_t index, const FleetJob& job, FleetOb
     } else if (host.FirstMessage()) {
       outcome.failureText = *host.FirstMessage();
     } else {
-      outcome.failureText = Trimmed(record.OperationName + " " + record.ResultText);
+      outcome.failureText = Trimmed(record.OperationName + " " + Trimmed(record.ResultText));
     }
   }
   return outcome;
