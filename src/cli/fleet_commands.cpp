@@ -312,7 +312,18 @@ int Restore(const std::vector<std::string>& args, Streams io) {
     }
   }
   io.out << std::flush;
-  PrintFleetCounts(outcomes, io.err);
+  std::int64_t restored = 0;
+  std::int64_t withoutFile = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (noFile[i] != 0) {
+      ++withoutFile;
+    } else if (outcomes[i].state == FleetState::kSucceeded) {
+      ++restored;
+    }
+  }
+  const auto all = static_cast<std::int64_t>(records.size());
+  io.err << FormatText(LangText("IDS_FLEET_RESTORE_SUMMARY"), {all, restored, all - restored - withoutFile, withoutFile})
+         << '\n';
   if (runner.StopRequested()) io.err << "tavrel-cli: stopped on request; " << kWriteStopLeaves << ".\n";
   return AllSucceeded(outcomes) ? kExitOk : kExitFailed;
 }

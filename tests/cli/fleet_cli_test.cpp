@@ -255,6 +255,7 @@ TEST_F(FleetCliTest, BackupWritesAFilePerMacAndAnInventoryAndRestorePutsTheNameB
   EXPECT_TRUE(Contains(RowOf(restore.out, Ip(1)), "没有该设备（MAC")) << restore.out;
   EXPECT_TRUE(Contains(restore.err, Ip(1) + ": 目录中没有该设备")) << restore.err;
   EXPECT_TRUE(Contains(RowOf(restore.out, Ip(0)), "\t成功\t")) << restore.out;
+  EXPECT_TRUE(Contains(restore.err, "共3台设备：2台已恢复，0台失败，1台没有参数文件未写入")) << restore.err;
 }
 
 TEST_F(FleetCliTest, RestoreUsesTheStoredPasswordAndRefusesAFileItsDeviceCannotHold) {

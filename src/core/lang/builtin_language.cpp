@@ -37,6 +37,7 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_FLEET_COL_TIME", "用时"},
     OwnText{"IDS_FLEET_COL_FILE", "文件"},
     OwnText{"IDS_FLEET_SUMMARY", "共%d台设备：%d台成功，%d台失败"},
+    OwnText{"IDS_FLEET_RESTORE_SUMMARY", "共%d台设备：%d台已恢复，%d台失败，%d台没有参数文件未写入"},
     OwnText{"IDS_FLEET_NO_DEVICES", "没有找到设备"},
     OwnText{"IDS_FLEET_CHECK_PROBLEMS", "设备%s当前的参数有%d个不能通过参数文件检查：%s"},
     OwnText{"IDS_FLEET_NO_FILE", "目录中没有该设备（MAC %s）的参数文件，未写入"},
