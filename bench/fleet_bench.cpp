@@ -36,7 +36,8 @@ struct Run {
   double slowest = 0;
 };
 
-Run Upload(kxsim::TestBench& bench, int devices, int jobs, const std::shared_ptr<const std::vector<std::uint8_t>>& image) {
+Run Upload(kxsim::TestBench& bench, int devices, int jobs,
+           const std::shared_ptr<const std::vector<std::uint8_t>>& image) {
   std::vector<tavrel::DeviceRecordPtr> records;
   for (int i = 0; i < devices; ++i) records.push_back(tavrel::CreateDeviceRecord(bench.AddressOf(i)));
   tavrel::FleetRunner runner(records, jobs);
@@ -83,10 +84,11 @@ int main(int argc, char** argv) {
   for (const Row row : {Row{1, 1}, Row{10, 10}, Row{50, 50}, Row{50, tavrel::kFleetDefaultJobs}}) {
     const Run run = Upload(bench, row.devices, row.jobs, image);
     if (row.devices == 1) one = run.seconds;
-    std::printf("%2d devices, %2d at once: %8.3f s   ratio to one %.3f   slowest device %8.3f s   "
-                "%d succeeded, %d exact   cpu %.3f s\n",
-                row.devices, row.jobs, run.seconds, one > 0 ? run.seconds / one : 0.0, run.slowest, run.succeeded,
-                run.exact, run.cpu);
+    std::printf(
+        "%2d devices, %2d at once: %8.3f s   ratio to one %.3f   slowest device %8.3f s   "
+        "%d succeeded, %d exact   cpu %.3f s\n",
+        row.devices, row.jobs, run.seconds, one > 0 ? run.seconds / one : 0.0, run.slowest, run.succeeded, run.exact,
+        run.cpu);
     std::fflush(stdout);
   }
   return 0;

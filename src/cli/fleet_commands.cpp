@@ -30,8 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFirmwareStopLeaves =
-    "each device still uploading stays in update mode without a whole firmware";
+constexpr const char* kFirmwareStopLeaves = "each device still uploading stays in update mode without a whole firmware";
 
 std::string JsonField(const char* key, const std::string& value) { return JsonString(key) + ':' + JsonString(value); }
 std::string JsonField(const char* key, long long value) { return JsonString(key) + ':' + std::to_string(value); }
@@ -88,9 +87,8 @@ int FirmwareFleet(const FirmwareArgs& args, Streams io) {
   CliHost guardHost(io.err);
   std::vector<FleetOutcome> outcomes;
   {
-    const InterruptGuard guard(guardHost, kFirmwareStopLeaves, [&display](const std::string& line) {
-      display.Notice(line);
-    });
+    const InterruptGuard guard(guardHost, kFirmwareStopLeaves,
+                               [&display](const std::string& line) { display.Notice(line); });
     outcomes = runner.Run(FirmwareFleetJob(image), display, &guardHost.stopRequested);
   }
   display.Finish();
@@ -112,10 +110,10 @@ int FirmwareFleet(const FirmwareArgs& args, Streams io) {
            << '\n';
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
       const FleetOutcome& o = outcomes[i];
-      io.out << TableLine({IpToText(args.addresses[i]), TerminalText(FleetOutcomeText(o)),
-                           std::to_string(FirmwareAcknowledged(o)) + "/" +
-                               std::to_string(FirmwarePacketCount(image->size())),
-                           SecondsText(o.time)})
+      io.out << TableLine(
+                    {IpToText(args.addresses[i]), TerminalText(FleetOutcomeText(o)),
+                     std::to_string(FirmwareAcknowledged(o)) + "/" + std::to_string(FirmwarePacketCount(image->size())),
+                     SecondsText(o.time)})
              << '\n';
     }
   }
@@ -162,9 +160,9 @@ int Backup(const std::vector<std::string>& args, Streams io) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const auto& problems = results[i].problems;
     if (problems.empty()) continue;
-    io.err << TerminalLines(FormatText(LangText("IDS_FLEET_CHECK_PROBLEMS"),
-                                       {IpToText(records[i]->CurrentIp),
-                                        static_cast<std::int64_t>(problems.size()), ProblemList(problems)}))
+    io.err << TerminalLines(FormatText(
+                  LangText("IDS_FLEET_CHECK_PROBLEMS"),
+                  {IpToText(records[i]->CurrentIp), static_cast<std::int64_t>(problems.size()), ProblemList(problems)}))
            << '\n';
   }
 
@@ -173,7 +171,8 @@ int Backup(const std::vector<std::string>& args, Streams io) {
     const DeviceRecord& r = *records[i];
     const BackupResult& b = results[i];
     std::string problems = "[";
-    for (const ParamFileProblem& p : b.problems) problems += (problems.size() > 1 ? "," : "") + JsonString(ProblemText(p));
+    for (const ParamFileProblem& p : b.problems)
+      problems += (problems.size() > 1 ? "," : "") + JsonString(ProblemText(p));
     problems += ']';
     inventory += (i == 0 ? "\n{" : ",\n{") + JsonField("CurrentIp", IpToText(r.CurrentIp)) + ',' +
                  JsonField("DevMac", HasMac(r) ? r.MacText() : "") + ',' + JsonField("DevName", r.NameText()) + ',' +
@@ -199,10 +198,9 @@ int Backup(const std::vector<std::string>& args, Streams io) {
            << '\n';
     for (std::size_t i = 0; i < records.size(); ++i) {
       const DeviceRecord& r = *records[i];
-      io.out << TableLine({IpToText(r.CurrentIp), HasMac(r) ? r.MacText() : "-",
-                           TerminalText(FleetOutcomeText(outcomes[i])),
-                           results[i].written ? TerminalText(results[i].file.string()) : "-",
-                           SecondsText(outcomes[i].time)})
+      io.out << TableLine(
+                    {IpToText(r.CurrentIp), HasMac(r) ? r.MacText() : "-", TerminalText(FleetOutcomeText(outcomes[i])),
+                     results[i].written ? TerminalText(results[i].file.string()) : "-", SecondsText(outcomes[i].time)})
              << '\n';
     }
   }
@@ -261,9 +259,9 @@ int Restore(const std::vector<std::string>& args, Streams io) {
     }
     const std::vector<ParamFileProblem> problems = CheckRestoreFile(file, record);
     if (!problems.empty()) {
-      device.failureText = FormatText(LangText("IDS_FLEET_FILE_REFUSED"),
-                                      {path.filename().string(), static_cast<std::int64_t>(problems.size()),
-                                       ProblemList(problems)});
+      device.failureText =
+          FormatText(LangText("IDS_FLEET_FILE_REFUSED"),
+                     {path.filename().string(), static_cast<std::int64_t>(problems.size()), ProblemList(problems)});
       return 1;
     }
     return RestoreDevice(record, device.host, file, password);
@@ -273,9 +271,8 @@ int Restore(const std::vector<std::string>& args, Streams io) {
   CliHost guardHost(io.err);
   std::vector<FleetOutcome> outcomes;
   {
-    const InterruptGuard guard(guardHost, kWriteStopLeaves, [&display](const std::string& line) {
-      display.Notice(line);
-    });
+    const InterruptGuard guard(guardHost, kWriteStopLeaves,
+                               [&display](const std::string& line) { display.Notice(line); });
     outcomes = runner.Run(job, display, &guardHost.stopRequested);
   }
   SecureClear(password);
@@ -295,9 +292,8 @@ int Restore(const std::vector<std::string>& args, Streams io) {
       io.out << (i == 0 ? "\n{" : ",\n{") << JsonField("CurrentIp", IpToText(r.CurrentIp)) << ','
              << JsonField("DevMac", HasMac(r) ? r.MacText() : "") << ','
              << JsonField("Outcome", noFile[i] != 0 ? "no-file" : FleetStateName(outcomes[i].state)) << ','
-             << JsonField("Failure", outcomes[i].failureText) << ','
-             << JsonField("File", files[i]) << ',' << JsonField("TimeMs", static_cast<long long>(outcomes[i].time.count()))
-             << '}';
+             << JsonField("Failure", outcomes[i].failureText) << ',' << JsonField("File", files[i]) << ','
+             << JsonField("TimeMs", static_cast<long long>(outcomes[i].time.count())) << '}';
     }
     io.out << "\n]\n";
   } else {
@@ -322,7 +318,8 @@ int Restore(const std::vector<std::string>& args, Streams io) {
     }
   }
   const auto all = static_cast<std::int64_t>(records.size());
-  io.err << FormatText(LangText("IDS_FLEET_RESTORE_SUMMARY"), {all, restored, all - restored - withoutFile, withoutFile})
+  io.err << FormatText(LangText("IDS_FLEET_RESTORE_SUMMARY"),
+                       {all, restored, all - restored - withoutFile, withoutFile})
          << '\n';
   if (runner.StopRequested()) io.err << "tavrel-cli: stopped on request; " << kWriteStopLeaves << ".\n";
   return AllSucceeded(outcomes) ? kExitOk : kExitFailed;

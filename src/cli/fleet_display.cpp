@@ -142,11 +142,16 @@ std::string SecondsText(std::chrono::milliseconds time) {
 
 const char* FleetStateName(FleetState state) {
   switch (state) {
-    case FleetState::kSucceeded: return "succeeded";
-    case FleetState::kFailed: return "failed";
-    case FleetState::kStopped: return "stopped";
-    case FleetState::kNotStarted: return "not-started";
-    case FleetState::kBusy: return "busy";
+    case FleetState::kSucceeded:
+      return "succeeded";
+    case FleetState::kFailed:
+      return "failed";
+    case FleetState::kStopped:
+      return "stopped";
+    case FleetState::kNotStarted:
+      return "not-started";
+    case FleetState::kBusy:
+      return "busy";
   }
   return "failed";
 }

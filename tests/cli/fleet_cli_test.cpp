@@ -111,7 +111,8 @@ TEST_F(FleetCliTest, TenDevicesTakeOnePackageAndTheSummaryListsEach) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(Device(i).FirmwareImage(), image) << Ip(i);
-    EXPECT_EQ(RowOf(run.out, Ip(i)).substr(0, Ip(i).size() + std::string("\t成功\t6/6").size()), Ip(i) + "\t成功\t6/6") << run.out;
+    EXPECT_EQ(RowOf(run.out, Ip(i)).substr(0, Ip(i).size() + std::string("\t成功\t6/6").size()), Ip(i) + "\t成功\t6/6")
+        << run.out;
   }
   EXPECT_TRUE(run.out.starts_with("地址\t结果\t已确认数据包\t用时\n")) << run.out;
   EXPECT_TRUE(Contains(run.err, "共10台设备：10台成功，0台失败")) << run.err;
@@ -139,8 +140,9 @@ TEST_F(FleetCliTest, ADeviceRefusingAPacketFailsAloneAndTheSummaryNamesIt) {
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_TRUE(Contains(json.out, "{\"CurrentIp\":\"" + Ip(4) + "\",\"Outcome\":\"failed\",")) << json.out;
   EXPECT_TRUE(Contains(json.out, "\"Acknowledged\":3,\"Packets\":6")) << json.out;
-  EXPECT_TRUE(Contains(json.out, "{\"CurrentIp\":\"" + Ip(5) + "\",\"Outcome\":\"succeeded\",\"Failure\":\"\","
-                                 "\"Acknowledged\":6,\"Packets\":6"))
+  EXPECT_TRUE(Contains(json.out, "{\"CurrentIp\":\"" + Ip(5) +
+                                     "\",\"Outcome\":\"succeeded\",\"Failure\":\"\","
+                                     "\"Acknowledged\":6,\"Packets\":6"))
       << json.out;
 }
 
@@ -282,7 +284,8 @@ TEST_F(FleetCliTest, BackupNamesADeviceWhoseOwnValuesWouldFailTheCheck) {
   Start(1, settings);
   const CliRun backup = test::RunCli("backup " + PathOf("c") + " " + Ip(0) + " --json");
   EXPECT_EQ(backup.exitCode, 0) << backup.err;
-  EXPECT_TRUE(Contains(backup.err, "设备" + Ip(0) + "当前的参数有1个不能通过参数文件检查：Com1Param/ComNetLive (out of range)"))
+  EXPECT_TRUE(
+      Contains(backup.err, "设备" + Ip(0) + "当前的参数有1个不能通过参数文件检查：Com1Param/ComNetLive (out of range)"))
       << backup.err;
   EXPECT_TRUE(Contains(backup.out, "\"CheckProblems\":[\"Com1Param/ComNetLive (out of range)\"]")) << backup.out;
   EXPECT_EQ(ReadBytes(Home() / "c" / "inventory.json"), backup.out);
@@ -369,7 +372,8 @@ TEST_F(FleetWriteTest, WithKeepAddressEachDeviceKeepsItsAddressAndTakesTheSerial
 }
 
 TEST_F(FleetWriteTest, NameGivesEveryDeviceOneNameAndDryRunOnlyShowsIt) {
-  const CliRun dry = test::RunCli("write" + Ips(2) + " --from " + template_ + " --keep-address --name SITE-A --dry-run");
+  const CliRun dry =
+      test::RunCli("write" + Ips(2) + " --from " + template_ + " --keep-address --name SITE-A --dry-run");
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_TRUE(Contains(dry.out, Ip(1) + ": DevName: KX-SIM-1 → SITE-A\n")) << dry.out;
   EXPECT_TRUE(Contains(dry.out, Ip(0) + ": Com1Param/ComBtv: 0 → 3\n")) << dry.out;

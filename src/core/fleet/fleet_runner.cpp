@@ -72,8 +72,7 @@ FleetRunner::FleetRunner(std::vector<DeviceRecordPtr> records, int jobs)
 
 FleetRunner::~FleetRunner() = default;
 
-std::vector<FleetOutcome> FleetRunner::Run(const FleetJob& job, FleetObserver& observer,
-                                           const std::atomic<int>* stop) {
+std::vector<FleetOutcome> FleetRunner::Run(const FleetJob& job, FleetObserver& observer, const std::atomic<int>* stop) {
   outcomes_.assign(records_.size(), FleetOutcome{});
   next_ = 0;
   const std::size_t threads = std::min(records_.size(), static_cast<std::size_t>(jobs_));
@@ -188,11 +187,16 @@ FleetOutcome FleetRunner::RunOne(std::size_t index, const FleetJob& job, FleetOb
 
 std::string FleetOutcomeText(const FleetOutcome& outcome) {
   switch (outcome.state) {
-    case FleetState::kSucceeded: return LangText("IDS_FLEET_SUCCEEDED");
-    case FleetState::kFailed: return FormatText(LangText("IDS_FLEET_FAILED"), {outcome.failureText});
-    case FleetState::kStopped: return LangText("IDS_FLEET_STOPPED");
-    case FleetState::kNotStarted: return LangText("IDS_FLEET_NOT_STARTED");
-    case FleetState::kBusy: return LangText("IDS_FLEET_BUSY");
+    case FleetState::kSucceeded:
+      return LangText("IDS_FLEET_SUCCEEDED");
+    case FleetState::kFailed:
+      return FormatText(LangText("IDS_FLEET_FAILED"), {outcome.failureText});
+    case FleetState::kStopped:
+      return LangText("IDS_FLEET_STOPPED");
+    case FleetState::kNotStarted:
+      return LangText("IDS_FLEET_NOT_STARTED");
+    case FleetState::kBusy:
+      return LangText("IDS_FLEET_BUSY");
   }
   return {};
 }

@@ -30,10 +30,10 @@ enum class FleetState {
 // What one device's run came to.
 struct FleetOutcome {
   FleetState state = FleetState::kNotStarted;
-  int result = 1;            // the flow's result: 0, kFlowStopped or the failing command's
-  std::string failureText;   // why it failed or was left alone; empty on success
+  int result = 1;           // the flow's result: 0, kFlowStopped or the failing command's
+  std::string failureText;  // why it failed or was left alone; empty on success
   std::chrono::milliseconds time{0};
-  int progress = 0;          // the last progress position the flow posted, and its range
+  int progress = 0;  // the last progress position the flow posted, and its range
   int progressLow = 0;
   int progressHigh = 0;
 };
@@ -115,8 +115,8 @@ class FleetRunner {
   std::atomic<int> stop_{0};
   std::atomic<std::size_t> next_{0};
   std::vector<FleetOutcome> outcomes_;
-  std::mutex mutex_;                   // running_
-  std::vector<DeviceHost*> running_;   // the hosts of the devices whose flow runs now
+  std::mutex mutex_;                  // running_
+  std::vector<DeviceHost*> running_;  // the hosts of the devices whose flow runs now
 };
 
 // The language text of an outcome's state: "成功", "失败：<why>", and so on.

@@ -68,8 +68,11 @@ TEST(DeviceBackupTest, RestoreChecksTheNameAndTheGroupsOfKindOne) {
     int extKind;
     std::vector<ParamFileProblem> problems;
   };
-  const Keys group = {{"ExtParam", "ExtCount", "1"}, {"ExtParam", "Used1", "1"},       {"ExtParam", "WorkType1", "0"},
-                      {"ExtParam", "RemoteIp1", "1.2.3.4"}, {"ExtParam", "RemotePort1", "1"}};
+  const Keys group = {{"ExtParam", "ExtCount", "1"},
+                      {"ExtParam", "Used1", "1"},
+                      {"ExtParam", "WorkType1", "0"},
+                      {"ExtParam", "RemoteIp1", "1.2.3.4"},
+                      {"ExtParam", "RemotePort1", "1"}};
   const auto with = [](Keys keys, std::array<std::string, 3> more) {
     keys.push_back(std::move(more));
     return keys;

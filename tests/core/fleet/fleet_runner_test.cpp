@@ -109,7 +109,8 @@ TEST(FleetRunnerTest, AFailureEndsOnlyItsDeviceAndSaysWhy) {
             d.record.OperationName = "搜索设备";
             d.record.ResultText = " 失败";
             return 2;
-          default: return 0;
+          default:
+            return 0;
         }
       },
       observer);
