@@ -58,7 +58,7 @@ void CheckOutcome(const Parsed& parsed, const std::ostringstream& err) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const int command = data[0] % 4;
+  const int command = data[0] % 6;
   std::vector<std::string> words;
   std::string word;
   for (std::size_t i = 1; i < size; ++i) {
@@ -100,11 +100,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
+    case 4: {
+      const auto parsed = tavrel::cli::ParseBackupArgs(words, err);
+      CheckOutcome(parsed, err);
+      if (parsed) {
+        const auto& t = parsed->targets;
+        FUZZ_CHECK((t.addresses.empty() ? 0 : 1) + (t.range ? 1 : 0) + (t.all ? 1 : 0) == 1);
+        FUZZ_CHECK(!parsed->jobs || (*parsed->jobs >= 1 && *parsed->jobs <= tavrel::cli::kMaxJobs));
+      }
+      break;
+    }
+    case 5: {
+      const auto parsed = tavrel::cli::ParseRestoreArgs(words, err);
+      CheckOutcome(parsed, err);
+      if (parsed) FUZZ_CHECK(parsed->passwordStdin == Has(words, "--password-stdin"));
+      break;
+    }
     default: {
       const auto parsed = tavrel::cli::ParseWriteArgs(words, err);
       CheckOutcome(parsed, err);
       if (parsed) {
-        FUZZ_CHECK(parsed->addresses.size() == 1 && parsed->file.has_value());
+        FUZZ_CHECK(!parsed->addresses.empty() && parsed->file.has_value());
+        // One file on several devices only when each keeps its own address, and never one MAC.
+        FUZZ_CHECK(parsed->addresses.size() == 1 || (parsed->keepAddress && !parsed->mac));
         FUZZ_CHECK(parsed->mac.has_value() == Has(words, "--mac"));
         FUZZ_CHECK(parsed->dryRun == Has(words, "--dry-run"));
       }

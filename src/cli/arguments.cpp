@@ -1,10 +1,13 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 
 #include "base/ipv4_text.h"
+#include "fleet/device_backup.h"
 #include "tools/virtual_com_file.h"
 
 namespace tavrel::cli {
@@ -187,6 +190,83 @@ std::optional<VcomArgs> ParseVcomArgs(const std::vector<std::string>& args, std:
   return VcomArgs{*address, *file, coms};
 }
 
+namespace {
+
+// A device's four-part dotted address, all ones and zero refused as ParseAddress refuses them.
+std::optional<std::uint32_t> DeviceAddress(std::string_view text) {
+  const auto address = ParseDotted(text);
+  if (!address || *address == 0 || *address == 0xFFFFFFFFu) return std::nullopt;
+  return address;
+}
+
+bool IsOption(const std::string& arg) { return arg.rfind("--", 0) == 0; }
+
+bool Contains(const std::vector<std::uint32_t>& addresses, std::uint32_t address) {
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+// Reads "--jobs N" at args[i]; false (with the reason told) when the value is missing or wrong.
+bool TakeJobs(const std::vector<std::string>& args, std::size_t& i, std::optional<int>& jobs, std::string& why) {
+  if (jobs || i + 1 >= args.size()) {
+    why = "--jobs needs one number of devices";
+    return false;
+  }
+  const auto number = ParseNumber(args[++i], 1, kMaxJobs);
+  if (!number) {
+    why = "not a number of devices 1.." + std::to_string(kMaxJobs) + ": " + args[i];
+    return false;
+  }
+  jobs = static_cast<int>(*number);
+  return true;
+}
+
+// Takes one argument of a fleet target list at args[i] when it is one: an address, --range or
+// --all, or --wait. Returns false when the argument is none of these; `why` is set when it was
+// one but wrong.
+bool TakeTarget(const std::vector<std::string>& args, std::size_t& i, FleetTargets& targets, std::string& why) {
+  const std::string& arg = args[i];
+  const bool hasValue = i + 1 < args.size();
+  if (arg == "--all") {
+    targets.all = true;
+  } else if (arg == "--range") {
+    if (!hasValue || targets.range) {
+      why = "--range needs one address range";
+      return true;
+    }
+    targets.range = ParseRange(args[++i]);
+    if (!targets.range) why = "not an address range A.B.C.D-A.B.C.E: " + args[i];
+  } else if (arg == "--wait") {
+    const auto wait = hasValue ? ParseNumber(args[++i], 0, std::numeric_limits<int>::max()) : std::nullopt;
+    if (!wait) {
+      why = "--wait needs a number of milliseconds";
+    } else {
+      targets.waitMs = static_cast<int>(*wait);
+    }
+  } else if (!IsOption(arg)) {
+    const auto address = DeviceAddress(arg);
+    if (!address) {
+      why = "not an IPv4 address: " + arg;
+    } else if (Contains(targets.addresses, *address)) {
+      why = "the same device twice: " + arg;
+    } else {
+      targets.addresses.push_back(*address);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Exactly one way of naming the devices.
+std::string CheckTargets(const FleetTargets& targets) {
+  const int ways = (targets.addresses.empty() ? 0 : 1) + (targets.range ? 1 : 0) + (targets.all ? 1 : 0);
+  if (ways == 0) return "name the devices: IP..., --range A.B.C.D-A.B.C.E or --all";
+  if (ways > 1) return "name the devices one way only: IP..., --range or --all";
+  return {};
+}
+
+}  // namespace
+
 std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err) {
   WriteArgs parsed;
   const auto refuse = [&err](const std::string& why) {
@@ -196,6 +276,7 @@ std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, st
   bool macGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    std::string why;
     if (arg == "--mac") {
       if (macGiven || i + 1 >= args.size()) return refuse("--mac needs one MAC address");
       macGiven = true;
@@ -204,20 +285,146 @@ std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, st
     } else if (arg == "--from") {
       if (parsed.file || i + 1 >= args.size()) return refuse("--from needs one file");
       parsed.file = args[++i];
+    } else if (arg == "--name") {
+      if (parsed.name || i + 1 >= args.size()) return refuse("--name needs one device name");
+      parsed.name = args[++i];
+      if (!CheckDevName(*parsed.name).empty()) {
+        return refuse("the name is longer than the device's " + std::to_string(kDevNameBytes) + " bytes: " + args[i]);
+      }
+    } else if (arg == "--jobs") {
+      if (!TakeJobs(args, i, parsed.jobs, why)) return refuse(why);
+    } else if (arg == "--keep-address") {
+      parsed.keepAddress = true;
     } else if (arg == "--dry-run") {
       parsed.dryRun = true;
-    } else if (arg.rfind("--", 0) == 0) {
+    } else if (IsOption(arg)) {
       return refuse("unexpected argument: " + arg);
+    } else {
+      const auto address = ParseAddress(arg);
+      if (!address) return refuse("not an IPv4 address: " + arg);
+      if (Contains(parsed.addresses, *address)) return refuse("the same device twice: " + arg);
+      parsed.addresses.push_back(*address);
+    }
+  }
+  // One MAC on several devices would give them all the same address on the wire.
+  if (parsed.mac && parsed.addresses.size() > 1) return refuse("--mac is for one device at a time");
+  if (parsed.addresses.empty()) return refuse("name one device or more");
+  // One file's DevIp on several devices would put them all at one address.
+  if (parsed.addresses.size() > 1 && !parsed.keepAddress) {
+    return refuse("one file for several devices needs --keep-address, or they would all take its DevIp; "
+                  "nothing was sent");
+  }
+  if (!parsed.file) return refuse("--from FILE is missing");
+  return parsed;
+}
+
+std::optional<ReadArgs> ParseReadArgs(const std::vector<std::string>& args, std::ostream& err) {
+  ReadArgs parsed;
+  const auto refuse = [&err](const std::string& why) {
+    err << "tavrel-cli read: " << why << '\n' << kReadUsage;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string why;
+    if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--jobs") {
+      if (!TakeJobs(args, i, parsed.jobs, why)) return refuse(why);
     } else {
       const auto address = ParseAddress(arg);
       if (!address) return refuse("not an IPv4 address: " + arg);
       parsed.addresses.push_back(*address);
     }
   }
-  // One MAC on several devices would give them all the same address on the wire.
-  if (parsed.mac && parsed.addresses.size() > 1) return refuse("--mac is for one device at a time");
-  if (parsed.addresses.size() != 1) return refuse("name one device");
-  if (!parsed.file) return refuse("--from FILE is missing");
+  if (parsed.addresses.empty()) {
+    err << kReadUsage;
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::optional<FirmwareArgs> ParseFirmwareArgs(const std::vector<std::string>& args, std::ostream& err) {
+  FirmwareArgs parsed;
+  const auto refuse = [&err](const std::string& why) {
+    err << "tavrel-cli firmware: " << why << "; nothing was sent\n" << kFirmwareUsage;
+    return std::nullopt;
+  };
+  std::vector<std::string> packages;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string why;
+    if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--jobs") {
+      if (!TakeJobs(args, i, parsed.jobs, why)) return refuse(why);
+    } else if (IsOption(arg)) {
+      return refuse("unexpected argument: " + arg);
+    } else {
+      std::error_code ec;
+      const bool file = std::filesystem::is_regular_file(arg, ec);
+      const bool dotted = ParseDotted(arg).has_value();
+      if (file && dotted) return refuse("both a file and an address: " + arg);
+      if (file) {
+        packages.push_back(arg);
+        continue;
+      }
+      const auto address = DeviceAddress(arg);
+      if (!address) return refuse("neither an existing file nor an IPv4 address A.B.C.D: " + arg);
+      if (Contains(parsed.addresses, *address)) return refuse("the same device twice: " + arg);
+      parsed.addresses.push_back(*address);
+    }
+  }
+  if (packages.empty()) return refuse("no package: no argument names an existing file");
+  if (packages.size() > 1) return refuse("two packages: " + packages[0] + " and " + packages[1]);
+  if (parsed.addresses.empty()) return refuse("name one device or more");
+  parsed.package = packages.front();
+  return parsed;
+}
+
+namespace {
+
+// backup and restore read the same words but for --password-stdin.
+template <typename Args>
+std::optional<Args> ParseDirAndTargets(const char* command, const char* usage, const std::vector<std::string>& args,
+                                       std::ostream& err, bool* passwordStdin) {
+  Args parsed;
+  const auto refuse = [&](const std::string& why) {
+    err << "tavrel-cli " << command << ": " << why << '\n' << usage;
+    return std::nullopt;
+  };
+  if (args.empty() || IsOption(args[0])) return refuse("the folder DIR comes first");
+  parsed.dir = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string why;
+    if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "--jobs") {
+      if (!TakeJobs(args, i, parsed.jobs, why)) return refuse(why);
+    } else if (arg == "--password-stdin" && passwordStdin != nullptr) {
+      *passwordStdin = true;
+    } else if (TakeTarget(args, i, parsed.targets, why)) {
+      if (!why.empty()) return refuse(why);
+    } else {
+      return refuse("unexpected argument: " + arg);
+    }
+  }
+  const std::string why = CheckTargets(parsed.targets);
+  if (!why.empty()) return refuse(why);
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<BackupArgs> ParseBackupArgs(const std::vector<std::string>& args, std::ostream& err) {
+  return ParseDirAndTargets<BackupArgs>("backup", kBackupUsage, args, err, nullptr);
+}
+
+std::optional<RestoreArgs> ParseRestoreArgs(const std::vector<std::string>& args, std::ostream& err) {
+  bool passwordStdin = false;
+  auto parsed = ParseDirAndTargets<RestoreArgs>("restore", kRestoreUsage, args, err, &passwordStdin);
+  if (parsed) parsed->passwordStdin = passwordStdin;
   return parsed;
 }
 

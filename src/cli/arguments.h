@@ -22,18 +22,32 @@ inline constexpr const char* kUnlockUsage =
     "  (the password is read from standard input)\n";
 inline constexpr const char* kSearchUsage =
     "usage: tavrel-cli search (--range A.B.C.D-A.B.C.E | --all) [--wait MS] [--json]\n";
-inline constexpr const char* kReadUsage = "usage: tavrel-cli read IP... [--json]\n";
 inline constexpr const char* kExportUsage = "usage: tavrel-cli export IP FILE\n";
 inline constexpr const char* kWriteUsage =
-    "usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]\n"
-    "  (the password is read from standard input; --dry-run asks for none and sends no write;\n"
-    "   MAC as 00-1A-2B-3C-4D-5E or 00:1A:2B:3C:4D:5E)\n";
+    "usage: tavrel-cli write IP... --from FILE [--keep-address] [--name NAME] [--mac MAC] [--jobs N] [--dry-run]\n"
+    "  (the password is read from standard input, once for every device; --dry-run asks for none\n"
+    "   and sends no write; more than one device needs --keep-address, so that each keeps its own\n"
+    "   DevIp; --name gives every device that name; --mac is for one device, as 00-1A-2B-3C-4D-5E\n"
+    "   or 00:1A:2B:3C:4D:5E; --jobs N devices at once, 32 by default)\n";
+inline constexpr const char* kReadUsage = "usage: tavrel-cli read IP... [--jobs N] [--json]\n";
+inline constexpr const char* kFirmwareUsage =
+    "usage: tavrel-cli firmware PACKAGE.tqf IP... [--jobs N] [--json]\n"
+    "  (the package and the addresses in any order: the one argument naming an existing file is\n"
+    "   the package, every other one an address A.B.C.D; --jobs N devices at once, 32 by default)\n";
+inline constexpr const char* kBackupUsage =
+    "usage: tavrel-cli backup DIR (IP... | --range A.B.C.D-A.B.C.E | --all) [--wait MS] [--jobs N] [--json]\n"
+    "  (each device's parameters go to DIR/<MAC>.ini, the list of devices to DIR/inventory.json)\n";
+inline constexpr const char* kRestoreUsage =
+    "usage: tavrel-cli restore DIR (IP... | --range A.B.C.D-A.B.C.E | --all) [--password-stdin] [--wait MS]\n"
+    "                          [--jobs N] [--json]\n"
+    "  (each device found whose MAC has a file DIR/<MAC>.ini gets that file written, its name\n"
+    "   included; the unlock password comes from standard input with --password-stdin, otherwise\n"
+    "   from the settings; devices without a file are listed and left alone)\n";
 inline constexpr const char* kPasswdUsage =
     "usage: tavrel-cli passwd IP\n"
     "  (old, then new password on standard input, one a line)\n";
 inline constexpr const char* kRestartUsage = "usage: tavrel-cli restart IP\n";
 inline constexpr const char* kResetUsage = "usage: tavrel-cli reset IP --yes\n";
-inline constexpr const char* kFirmwareUsage = "usage: tavrel-cli firmware IP PACKAGE.tqf\n";
 inline constexpr const char* kListenUsage = "usage: tavrel-cli listen [--port N] [--seconds S] [--json]\n";
 inline constexpr const char* kVcomUsage = "usage: tavrel-cli vcom IP FILE [--com 3,4,...]\n";
 
@@ -77,13 +91,62 @@ struct WriteArgs {
   std::vector<std::uint32_t> addresses;
   std::optional<std::string> file;
   std::optional<Mac> mac;
+  std::optional<std::string> name;
+  std::optional<int> jobs;
+  bool keepAddress = false;
   bool dryRun = false;
 };
+
+struct ReadArgs {
+  std::vector<std::uint32_t> addresses;
+  std::optional<int> jobs;  // none: every device at once
+  bool json = false;
+};
+
+struct FirmwareArgs {
+  std::string package;
+  std::vector<std::uint32_t> addresses;
+  std::optional<int> jobs;
+  bool json = false;
+};
+
+// The devices a fleet command works on: the addresses named, or those a search finds.
+struct FleetTargets {
+  std::vector<std::uint32_t> addresses;
+  std::optional<SearchRange> range;
+  bool all = false;
+  int waitMs = kDefaultSearchWaitMs;
+
+  bool Searched() const { return range.has_value() || all; }
+};
+
+struct BackupArgs {
+  std::string dir;
+  FleetTargets targets;
+  std::optional<int> jobs;
+  bool json = false;
+};
+
+struct RestoreArgs {
+  std::string dir;
+  FleetTargets targets;
+  std::optional<int> jobs;
+  bool passwordStdin = false;
+  bool json = false;
+};
+
+// How many devices at once a --jobs option may ask for.
+inline constexpr int kMaxJobs = 1024;
 
 // Each returns the command's arguments, or nullopt after telling `err` what is wrong.
 std::optional<SearchArgs> ParseSearchArgs(const std::vector<std::string>& args, std::ostream& err);
 std::optional<ListenArgs> ParseListenArgs(const std::vector<std::string>& args, std::ostream& err);
 std::optional<VcomArgs> ParseVcomArgs(const std::vector<std::string>& args, std::ostream& err);
 std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err);
+std::optional<ReadArgs> ParseReadArgs(const std::vector<std::string>& args, std::ostream& err);
+// Looks at the file system: an argument naming an existing regular file is the package.
+std::optional<FirmwareArgs> ParseFirmwareArgs(const std::vector<std::string>& args, std::ostream& err);
+std::optional<BackupArgs> ParseBackupArgs(const std::vector<std::string>& args, std::ostream& err);
+std::optional<RestoreArgs> ParseRestoreArgs(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace tavrel::cli

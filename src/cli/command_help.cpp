@@ -13,16 +13,25 @@ constexpr std::array kCommands{
                 "unlock the device; the password is read from standard input\n"
                 "(asked for without echo on a terminal), never from the command line\n"},
     CommandHelp{"search", kSearchUsage, "probe a range or every local network and list the devices that answer\n"},
-    CommandHelp{"read", kReadUsage, "read every parameter of one or many devices (in parallel)\n"},
+    CommandHelp{"read", kReadUsage, "read every parameter of one or many devices (all at once unless --jobs)\n"},
     CommandHelp{"export", kExportUsage, "read the device and write its parameters to an INI file\n"},
     CommandHelp{"write", kWriteUsage,
                 "read the device, check and take the file's parameters, unlock it\n"
                 "(password from standard input) and write them; --mac also writes that\n"
-                "MAC address; --dry-run only prints the values that would change\n"},
+                "MAC address; --dry-run only prints the values that would change; several\n"
+                "devices need --keep-address (each keeps its DevIp) and share one password\n"},
     CommandHelp{"passwd", kPasswdUsage, "change the unlock password (old, then new, on standard input)\n"},
     CommandHelp{"restart", kRestartUsage, "make the device save its settings and restart\n"},
     CommandHelp{"reset", kResetUsage, "restore the factory settings (refused without --yes)\n"},
-    CommandHelp{"firmware", kFirmwareUsage, "upload a firmware package\n"},
+    CommandHelp{"firmware", kFirmwareUsage,
+                "upload a firmware package to one or many devices (32 at once by default);\n"
+                "the package and the addresses in any order; a summary table at the end\n"},
+    CommandHelp{"backup", kBackupUsage,
+                "save each device's parameters to DIR/<MAC>.ini and list them all in\n"
+                "DIR/inventory.json\n"},
+    CommandHelp{"restore", kRestoreUsage,
+                "write back each device's DIR/<MAC>.ini, its name included (password from\n"
+                "standard input with --password-stdin, else the stored unlock password)\n"},
     CommandHelp{"listen", kListenUsage,
                 "act as the IP report server (port from the settings, 9999 by default)\n"
                 "and list each device that reports, until S seconds pass or Ctrl-C\n"},

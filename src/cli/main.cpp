@@ -8,6 +8,7 @@
 #include "base/secure_memory.h"
 #include "cli/cli_commands.h"
 #include "cli/command_help.h"
+#include "cli/fleet_commands.h"
 #include "cli/maintenance_commands.h"
 #include "cli/params_commands.h"
 #include "cli/search_command.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
   if (command == "restart") return tavrel::cli::Restart(args, io);
   if (command == "reset") return tavrel::cli::Reset(args, io);
   if (command == "firmware") return tavrel::cli::Firmware(args, io);
+  if (command == "backup") return tavrel::cli::Backup(args, io);
+  if (command == "restore") return tavrel::cli::Restore(args, io);
   if (command == "listen") return tavrel::cli::Listen(args, io);
   if (command == "vcom") return tavrel::cli::Vcom(args, io);
   return tavrel::cli::kExitUsage;  // every name FindCommand knows is handled above

@@ -13,6 +13,7 @@
 #include "base/ipv4_text.h"
 #include "base/text_format.h"
 #include "cli/cli_host.h"
+#include "cli/fleet_commands.h"
 #include "cli/interrupt_guard.h"
 #include "cli/terminal_text.h"
 #include "lang/language.h"
@@ -272,14 +273,12 @@ int Reset(const std::vector<std::string>& args, Streams io) {
 }
 
 int Firmware(const std::vector<std::string>& args, Streams io) {
-  const char* usage = kFirmwareUsage;
-  const auto address = AddressArgument("firmware", args, usage, io);
-  if (!address) return kExitUsage;
-  if (args.size() != 2) {
-    io.err << usage;
-    return kExitUsage;
-  }
-  PackageLoad package = LoadFirmwarePackage(args[1]);
+  const std::optional<FirmwareArgs> parsed = ParseFirmwareArgs(args, io.err);
+  if (!parsed) return kExitUsage;
+  // One device keeps its own display: the upload's steps and a bar, its outcome as the result.
+  if (parsed->addresses.size() > 1 || parsed->json || parsed->jobs) return FirmwareFleet(*parsed, io);
+  const std::uint32_t* address = &parsed->addresses.front();
+  PackageLoad package = LoadFirmwarePackage(parsed->package);
   if (!package.Ok()) {
     io.err << LangText(package.errorKey) << '\n';
     return kExitFailed;

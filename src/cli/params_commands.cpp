@@ -8,11 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <thread>
+#include <sstream>
 
 #include "base/code_page.h"
 #include "base/ipv4_text.h"
+#include "base/secure_memory.h"
 #include "base/text_format.h"
+#include "cli/cli_host.h"
 #include "cli/interrupt_guard.h"
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
@@ -22,6 +24,9 @@
 #include "params/param_file.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
+#include "fleet/device_backup.h"
+#include "fleet/fleet_runner.h"
+#include "cli/fleet_display.h"
 #include "protocol/exchange.h"
 #include "protocol/wire.h"
 
@@ -157,48 +162,51 @@ struct DeviceRead {
   int result = 1;
 };
 
-// Every device on a thread of its own: the commands to one device are sequential, but nothing
-// ties one device's wait to another's.
-std::vector<DeviceRead> ReadDevices(const std::vector<std::uint32_t>& addresses, std::ostream& log) {
-  std::mutex logMutex;
+// Log lines of a fleet read, each naming its device when there are several.
+class ReadLog : public FleetObserver {
+ public:
+  ReadLog(std::ostream& log, std::vector<std::string> prefixes) : log_(log), prefixes_(std::move(prefixes)) {}
+  void DeviceLog(std::size_t index, const std::string& line) override {
+    const std::lock_guard lock(mutex_);
+    log_ << prefixes_[index] << TerminalLines(line) << '\n' << std::flush;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ostream& log_;
+  std::vector<std::string> prefixes_;
+};
+
+// The commands to one device are sequential, but nothing ties one device's wait to another's:
+// every device at once unless `jobs` bounds them.
+std::vector<DeviceRead> ReadDevices(const std::vector<std::uint32_t>& addresses, std::ostream& log,
+                                    std::optional<int> jobs = std::nullopt) {
   const bool several = addresses.size() > 1;
   std::vector<DeviceRead> reads(addresses.size());
-  std::vector<std::thread> threads;
-  threads.reserve(addresses.size());
+  std::vector<DeviceRecordPtr> records;
+  std::vector<std::string> prefixes;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     reads[i].record = CreateDeviceRecord(addresses[i]);
-    threads.emplace_back([&, i] {
-      DeviceHost host(log, logMutex, several ? IpToText(addresses[i]) + ": " : "");
-      reads[i].result = ReadAllParams(*reads[i].record, host, true);
-    });
+    records.push_back(reads[i].record);
+    prefixes.push_back(several ? IpToText(addresses[i]) + ": " : "");
   }
-  for (std::thread& t : threads) t.join();
+  FleetRunner runner(records, jobs.value_or(static_cast<int>(addresses.size())));
+  ReadLog observer(log, std::move(prefixes));
+  const std::vector<FleetOutcome> outcomes =
+      runner.Run([](FleetDevice& device) { return ReadAllParams(device.record, device.host, true); }, observer);
+  for (std::size_t i = 0; i < reads.size(); ++i) reads[i].result = outcomes[i].result;
   return reads;
 }
 
 }  // namespace
 
 int Read(const std::vector<std::string>& args, Streams io) {
-  bool json = false;
-  std::vector<std::uint32_t> addresses;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      json = true;
-      continue;
-    }
-    const auto address = ParseAddress(arg);
-    if (!address) {
-      io.err << "tavrel-cli read: not an IPv4 address: " << arg << '\n' << kReadUsage;
-      return kExitUsage;
-    }
-    addresses.push_back(*address);
-  }
-  if (addresses.empty()) {
-    io.err << kReadUsage;
-    return kExitUsage;
-  }
+  const std::optional<ReadArgs> parsed = ParseReadArgs(args, io.err);
+  if (!parsed) return kExitUsage;
+  const std::vector<std::uint32_t>& addresses = parsed->addresses;
+  const bool json = parsed->json;
 
-  const std::vector<DeviceRead> reads = ReadDevices(addresses, io.err);
+  const std::vector<DeviceRead> reads = ReadDevices(addresses, io.err, parsed->jobs);
   const bool several = addresses.size() > 1;
   bool allOk = true;
   for (const DeviceRead& read : reads) allOk = allOk && read.result == 0;
@@ -276,6 +284,103 @@ void PrintChanges(const std::vector<std::pair<std::string, std::string>>& before
 
 }  // namespace
 
+namespace {
+
+enum class TemplateTaken { kTaken, kRefused, kUnreadable };
+
+// Loads the template into a record read from its device, once the file has passed the check for
+// that device's port count: with --keep-address the device keeps its own DevIp, and --name gives
+// it that name.
+TemplateTaken TakeTemplate(DeviceRecord& record, const WriteArgs& args, std::vector<ParamFileProblem>& problems) {
+  problems = CheckParamFile(*args.file, record.PortCount);
+  if (!problems.empty()) return TemplateTaken::kRefused;
+  const std::uint32_t ownIp = record.DevIp;
+  if (!ImportParams(record, *args.file)) return TemplateTaken::kUnreadable;
+  if (args.keepAddress) record.DevIp = ownIp;
+  if (args.name) PutDevName(record, *args.name);
+  // The file carries no MAC: only the command line gives one.
+  if (args.mac) record.DevMac = *args.mac;
+  return TemplateTaken::kTaken;
+}
+
+std::string RefusalText(const std::vector<ParamFileProblem>& problems) {
+  std::string text = FormatText(LangText("IDS_PARAM_FILE_REFUSED"), {static_cast<std::int64_t>(problems.size())});
+  for (const ParamFileProblem& problem : problems) text += "\n  " + ProblemText(problem);
+  return text;
+}
+
+std::string NameChange(const std::string& before, const DeviceRecord& after) {
+  if (before == after.NameText()) return {};
+  return "DevName: " + TerminalText(before) + " → " + TerminalText(after.NameText()) + '\n';
+}
+
+}  // namespace
+
+int WriteFleet(const WriteArgs& args, const std::string* password, Streams io) {
+  std::vector<DeviceRecordPtr> records;
+  for (const std::uint32_t address : args.addresses) records.push_back(CreateDeviceRecord(address));
+  std::vector<std::string> changes(records.size());
+  const FleetJob job = [&](FleetDevice& device) {
+    DeviceRecord& record = device.record;
+    const int read = ReadAllParams(record, device.host, true);
+    if (read != 0) return read;
+    const auto before = ImportedValues(record);
+    const Mac macBefore = record.DevMac;
+    const std::string nameBefore = record.NameText();
+    std::vector<ParamFileProblem> problems;
+    const TemplateTaken taken = TakeTemplate(record, args, problems);
+    if (taken != TemplateTaken::kTaken) {
+      device.failureText = taken == TemplateTaken::kRefused ? RefusalText(problems) : "cannot read " + *args.file;
+      return 1;
+    }
+    if (args.dryRun) {
+      std::ostringstream lines;
+      PrintChanges(before, record, macBefore, lines);
+      changes[device.index] = NameChange(nameBefore, record) + lines.str();
+      return 0;
+    }
+    const int unlocked = RunUnlock(record, *password, device.host);
+    if (unlocked != 0) return unlocked;
+    if (device.host.stopRequested != 0) {
+      device.host.PostLog(LangText("IDS_FLOW_STOPPED"));
+      return kFlowStopped;
+    }
+    return WriteConfig(record, device.host);
+  };
+  FleetRunner runner(records, args.jobs.value_or(kFleetDefaultJobs));
+  FleetDisplay display(io.err, StderrIsTerminal(io.err), AddressNames(records), false);
+  CliHost guardHost(io.err);
+  std::vector<FleetOutcome> outcomes;
+  if (args.dryRun) {
+    outcomes = runner.Run(job, display);
+  } else {
+    const InterruptGuard guard(guardHost, kWriteStopLeaves, [&display](const std::string& line) {
+      display.Notice(line);
+    });
+    outcomes = runner.Run(job, display, &guardHost.stopRequested);
+  }
+  display.Finish();
+  if (args.dryRun) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::istringstream lines(changes[i]);
+      for (std::string line; std::getline(lines, line);) io.out << IpToText(args.addresses[i]) << ": " << line << '\n';
+    }
+  } else {
+    io.out << TableLine({LangText("IDS_FLEET_COL_ADDRESS"), LangText("IDS_FLEET_COL_OUTCOME"),
+                         LangText("IDS_FLEET_COL_TIME")})
+           << '\n';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      io.out << TableLine({IpToText(args.addresses[i]), TerminalText(FleetOutcomeText(outcomes[i])),
+                           SecondsText(outcomes[i].time)})
+             << '\n';
+    }
+  }
+  io.out << std::flush;
+  PrintFleetCounts(outcomes, io.err);
+  if (runner.StopRequested()) io.err << "tavrel-cli: stopped on request; " << kWriteStopLeaves << ".\n";
+  return AllSucceeded(outcomes) ? kExitOk : kExitFailed;
+}
+
 int Write(const std::vector<std::string>& args, Streams io) {
   const std::optional<WriteArgs> parsed = ParseWriteArgs(args, io.err);
   if (!parsed) return kExitUsage;
@@ -286,6 +391,7 @@ int Write(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli write: no such parameter file: " << file << '\n';
     return kExitFailed;
   }
+  // One password for every device, read before the first is touched.
   std::optional<std::string> password;
   if (!parsed->dryRun) {
     password = ReadSecret(io, "Password: ");
@@ -294,29 +400,34 @@ int Write(const std::vector<std::string>& args, Streams io) {
       return kExitUsage;
     }
   }
+  if (parsed->addresses.size() > 1) {
+    const int result = WriteFleet(*parsed, password ? &*password : nullptr, io);
+    if (password) SecureClear(*password);
+    return result;
+  }
 
   std::mutex logMutex;
   DeviceHost host(io.err, logMutex, "");
   host.allowMacChange = parsed->mac ? 1 : 0;
   const DeviceRecordPtr record = CreateDeviceRecord(parsed->addresses.front());
   if (ReadAllParams(*record, host, true) != 0) return kExitFailed;
-  // The port count is the device's, so a file of a smaller device is caught before anything
-  // is unlocked.
-  const std::vector<ParamFileProblem> problems = CheckParamFile(file, record->PortCount);
-  if (!problems.empty()) {
-    io.err << FormatText(LangText("IDS_PARAM_FILE_REFUSED"), {static_cast<std::int64_t>(problems.size())}) << '\n';
-    for (const ParamFileProblem& problem : problems) io.err << "  " << ProblemText(problem) << '\n';
-    return kExitUsage;
-  }
   const auto before = ImportedValues(*record);
   const Mac macBefore = record->DevMac;
-  if (!ImportParams(*record, file)) {
+  const std::string nameBefore = record->NameText();
+  // The port count is the device's, so a file of a smaller device is caught before anything
+  // is unlocked.
+  std::vector<ParamFileProblem> problems;
+  const TemplateTaken taken = TakeTemplate(*record, *parsed, problems);
+  if (taken == TemplateTaken::kRefused) {
+    io.err << RefusalText(problems) << '\n';
+    return kExitUsage;
+  }
+  if (taken == TemplateTaken::kUnreadable) {
     io.err << "tavrel-cli write: cannot read " << file << '\n';
     return kExitFailed;
   }
-  // The file carries no MAC: only the command line gives one.
-  if (parsed->mac) record->DevMac = *parsed->mac;
   if (parsed->dryRun) {
+    io.out << NameChange(nameBefore, *record);
     PrintChanges(before, *record, macBefore, io.out);
     io.out << std::flush;
     return kExitOk;

@@ -82,4 +82,33 @@ int Search(const std::vector<std::string>& args, Streams io) {
   return kExitOk;
 }
 
+std::optional<std::vector<DeviceRecordPtr>> FindDevices(const FleetTargets& targets, Streams io) {
+  if (!targets.Searched()) {
+    std::vector<DeviceRecordPtr> records;
+    records.reserve(targets.addresses.size());
+    for (const std::uint32_t address : targets.addresses) records.push_back(CreateDeviceRecord(address));
+    return records;
+  }
+  if (targets.range) {
+    const std::string refusal = CheckSearchRange(targets.range->rangeStart, targets.range->rangeEnd);
+    if (!refusal.empty()) {
+      io.err << LangText(refusal) << '\n';
+      return std::nullopt;
+    }
+  }
+  SearchSocket socket;
+  if (!socket.IsOpen()) {
+    io.err << socket.LastErrorText() << '\n';
+    return std::nullopt;
+  }
+  SearchCollector collector;
+  SearchHost host(io, socket, collector);
+  host.searchMode = 1;
+  const auto& range = targets.range;
+  const SearchParams params{range ? range->rangeStart : 0, range ? range->rangeEnd : 0, range ? 0 : 1};
+  RunSearchWorker(params, socket, SystemAddresses(), host);
+  collector.CollectUntil(socket, std::chrono::steady_clock::now() + std::chrono::milliseconds(targets.waitMs));
+  return collector.Records();
+}
+
 }  // namespace tavrel::cli

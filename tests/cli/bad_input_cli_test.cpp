@@ -110,8 +110,9 @@ TEST_F(BadInputCliTest, FirmwarePackageThatIsAFifoOrAFolderIsRefusedAtOnce) {
       ADD_FAILURE() << "the program waited on the package";
     }
     const CliRun result = run.get();
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "打开固件文件失败\n");
+    // Only a regular file can be the package, so neither is taken for one.
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("neither an existing file nor an IPv4 address"), std::string::npos) << result.err;
   }
   EXPECT_TRUE((*bench_)[0].Requests().empty());
   EXPECT_TRUE(fs::is_fifo(fifo));

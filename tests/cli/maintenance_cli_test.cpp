@@ -175,9 +175,13 @@ TEST_F(MaintenanceCliTest, FirmwareFailuresGoToStandardError) {
   EXPECT_EQ(refused.err, "固件包校验失败：包密钥不符或文件已损坏\n");
   EXPECT_TRUE(Device().Requests().empty());
 
+  // A package that is not there leaves no argument naming a file: bad usage, before any device.
   const CliRun missing = Cli("firmware " + ip_ + " " + PathOf("missing.tqf"));
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "打开固件文件失败\n");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(Contains(missing.err, "neither an existing file nor an IPv4 address A.B.C.D: " + PathOf("missing.tqf") +
+                                        "; nothing was sent\n"))
+      << missing.err;
+  EXPECT_TRUE(Device().Requests().empty());
 
   WriteFile("good.tqf", *package);
   Device().SetFault(0xFC, kxsim::Fault{.refuseStatus = 2});

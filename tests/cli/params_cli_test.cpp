@@ -380,7 +380,7 @@ TEST_F(ParamsCliTest, BadMacOrMacForSeveralDevicesSendsNothing) {
         "write " + a + " " + b + " --from " + file + " --mac 00-1A-2B-3C-4D-5E --dry-run"}) {
     const CliRun run = RunCli(args, "pw\n");
     EXPECT_EQ(run.exitCode, 2) << args;
-    EXPECT_NE(run.err.find("usage: tavrel-cli write IP --from FILE [--mac MAC] [--dry-run]"), std::string::npos)
+    EXPECT_NE(run.err.find("usage: tavrel-cli write IP... --from FILE [--keep-address]"), std::string::npos)
         << args;
   }
   EXPECT_TRUE(bench[0].Requests().empty());
