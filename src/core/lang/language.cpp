@@ -181,12 +181,16 @@ std::string LanguageLocale() {
 }
 
 std::string LangDialogText(std::string_view key) {
-  const std::string* found = FindText(TablesInUse(), key);
+  // The tables are held while the text is read: a switch or an edit of the file may drop the
+  // cache's copy meanwhile.
+  const Tables tables = TablesInUse();
+  const std::string* found = FindText(tables, key);
   return found != nullptr ? Utf8Prefix(*found, kMaxTextChars) : std::string();
 }
 
 std::string LangText(std::string_view key) {
-  const std::string* found = FindText(TablesInUse(), key);
+  const Tables tables = TablesInUse();
+  const std::string* found = FindText(tables, key);
   const std::string text = Utf8Prefix(found != nullptr ? std::string_view(*found) : kNotFound, kMaxTextChars);
   std::string out;
   out.reserve(text.size());
