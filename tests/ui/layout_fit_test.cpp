@@ -193,9 +193,11 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, DialogFit, ::testing::Combine(::testing:
                                   (std::get<1>(info.param) == kEnglish ? "_English" : "_Chinese");
                          });
 
-// The main window stays open across switches: every page, the device list and the progress
-// text fit each language in turn, and the Extended page's list takes the new headings and marks.
+// The main window, opened in English, stays open across switches: every page, the device list
+// and the progress text fit each language in turn, and the Extended page's list takes the new
+// headings and marks.
 TEST_F(LayoutFitTest, MainWindowPagesFitAfterEachSwitch) {
+  Switch(kEnglish);
   CTavrelDlg window;
   window.SetReadStarter([](DeviceRecordPtr, bool) {});
   Shown(window);
@@ -208,14 +210,13 @@ TEST_F(LayoutFitTest, MainWindowPagesFitAfterEachSwitch) {
   bar->setTextVisible(true);
 
   std::vector<std::string> cut;
-  for (const char* language : {kChinese, kEnglish, kChinese, kEnglish}) {
+  for (const char* language : {kEnglish, kChinese, kEnglish}) {
     Switch(language);
     window.ApplyMainTexts();
     bar->setFormat(QString::fromStdString(FirmwareProgressText(123, 400, std::chrono::milliseconds{15000})));
     for (const std::string& line : CutOnEveryTab(window, language)) cut.push_back(line);
-    const QString used = QString::fromStdString(LangText("IDS_USED"));
-    EXPECT_EQ(groups->horizontalHeaderItem(0)->text(), used) << language;
-    EXPECT_EQ(groups->item(0, 0)->text(), used) << language;
+    EXPECT_EQ(groups->horizontalHeaderItem(0)->text().toStdString(), LangText("IDS_USED")) << language;
+    EXPECT_EQ(groups->item(0, 0)->text().toStdString(), LangText("IDS_USED")) << language;
   }
   EXPECT_EQ(Listed(cut), "");
 }
