@@ -1,5 +1,6 @@
 #pragma once
 
+class QLineEdit;
 class QTableView;
 
 namespace tavrel {
@@ -12,5 +13,9 @@ void GrowColumnsToHeadings(QTableView* view);
 // The same for the heading and the texts of the cells, for short lists whose cells hold texts
 // of the language file.
 void GrowColumnsToTexts(QTableView* view);
+
+// Keeps `box` at least wide enough to show `chars` of the font's widest letters at once, with the
+// frame and margins its style draws around them.
+void ShowWholeChars(QLineEdit* box, int chars);
 
 }  // namespace tavrel

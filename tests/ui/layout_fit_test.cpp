@@ -294,5 +294,41 @@ TEST_F(LayoutFitTest, ColumnsGrowToTheirHeadingsOnly) {
   EXPECT_EQ(table.columnWidth(2), 400);
 }
 
+// A box kept wide enough for 19 letters shows 19 of the widest at once, masked or not, without
+// scrolling; a 20th plain one makes it scroll, so the box is no wider than it must be.
+TEST_F(LayoutFitTest, BoxShowsItsWholeCharsWithoutScrolling) {
+  // How far the cursor at the end of `text` lies from the cursor at its start, once both have
+  // been shown: the same as in a box with room to spare when nothing scrolled, less when the
+  // start scrolled away.
+  const auto endOffset = [](QLineEdit& box, const QString& text) {
+    box.setText(text);
+    box.setCursorPosition(0);
+    QCoreApplication::processEvents();
+    const int start = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    box.setCursorPosition(static_cast<int>(text.size()));
+    QCoreApplication::processEvents();
+    return box.inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - start;
+  };
+  const QString nineteen(19, QLatin1Char('W'));
+  const QString twenty(20, QLatin1Char('W'));
+  for (const QLineEdit::EchoMode mode : {QLineEdit::Normal, QLineEdit::Password}) {
+    QLineEdit roomy;
+    roomy.setEchoMode(mode);
+    roomy.resize(1000, roomy.sizeHint().height());
+    Shown(roomy);
+    QLineEdit box;
+    box.setEchoMode(mode);
+    ShowWholeChars(&box, 19);
+    box.resize(box.minimumWidth(), box.sizeHint().height());
+    Shown(box);
+    ASSERT_EQ(box.width(), box.minimumWidth());
+    EXPECT_EQ(endOffset(box, nineteen), endOffset(roomy, nineteen)) << mode;
+    if (mode == QLineEdit::Normal) {
+      // Masks are narrower than a W, so only the plain text can show that the box is snug.
+      EXPECT_LT(endOffset(box, twenty), endOffset(roomy, twenty));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
