@@ -29,8 +29,11 @@ QString Text(std::string_view key) { return QString::fromStdString(LangText(key)
 
 constexpr int kColumnCount = 5;
 // Each column's heading and the width it starts with; a longer heading widens its column.
-constexpr std::pair<const char*, int> kColumns[kColumnCount] = {
-    {"IDS_USED", 50}, {"IDS_NET_PROTOCOL", 90}, {"IDS_LOCAL_PORT", 70}, {"IDS_REMOTE_IP", 100}, {"IDS_REMOTE_PORT", 70}};
+constexpr std::pair<const char*, int> kColumns[kColumnCount] = {{"IDS_USED", 50},
+                                                                {"IDS_NET_PROTOCOL", 90},
+                                                                {"IDS_LOCAL_PORT", 70},
+                                                                {"IDS_REMOTE_IP", 100},
+                                                                {"IDS_REMOTE_PORT", 70}};
 
 QString WorkTypeName(std::uint8_t workType) {
   static const char* const kNames[] = {"TcpServer", "TcpClient", "UDP"};

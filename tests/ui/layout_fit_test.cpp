@@ -1,5 +1,7 @@
 // No text of a window is cut, in Chinese or in English, whether the window was opened in that
 // language or the language was switched while it was open.
+#include "ui/layout_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -36,7 +38,6 @@
 #include "ui/edit_pwd_dlg.h"
 #include "ui/ext_edit_dlg.h"
 #include "ui/ip_report_dlg.h"
-#include "ui/layout_fit.h"
 #include "ui/option_dlg.h"
 #include "ui/port_edit_dlg.h"
 #include "ui/prompts.h"
@@ -56,8 +57,8 @@ constexpr const char* kEnglish = "English";
 constexpr const char* kChinese = "简体中文";
 
 std::string Where(const QWidget* w, const QString& text) {
-  return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " \"" +
-         text.toStdString() + "\"";
+  return std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " \"" + text.toStdString() +
+         "\"";
 }
 
 // Each text below `root`, as it is shown now, that has less room than it needs: labels, buttons,
@@ -88,7 +89,8 @@ std::vector<std::string> CutTexts(const QWidget* root) {
       for (int c = 0; c + 1 < header->count(); ++c) {
         const QString heading = view->model()->headerData(c, Qt::Horizontal).toString();
         if (view->columnWidth(c) < header->sectionSizeHint(c)) cut.push_back(Where(w, heading));
-        if (view->columnWidth(c) < cells->sizeHintForColumn(c)) cut.push_back(Where(w, heading + QStringLiteral(" cells")));
+        if (view->columnWidth(c) < cells->sizeHintForColumn(c))
+          cut.push_back(Where(w, heading + QStringLiteral(" cells")));
       }
     }
   }
@@ -168,7 +170,8 @@ const DialogCase kDialogs[] = {
      [](AppSettings&, auto&, auto) { return std::make_unique<CDlgExtEdit>(CDlgExtEdit::kAdd, ExtEditValues{}); }},
     {"ExtendedGroupModify",
      [](AppSettings&, auto&, auto) {
-       return std::make_unique<CDlgExtEdit>(CDlgExtEdit::kModify, ExtEditValues{1, 5000, TextToIp("192.168.1.5"), 9000});
+       return std::make_unique<CDlgExtEdit>(CDlgExtEdit::kModify,
+                                            ExtEditValues{1, 5000, TextToIp("192.168.1.5"), 9000});
      }},
     {"DeviceWait",
      [](AppSettings&, auto&, auto) {
@@ -186,16 +189,16 @@ TEST_P(DialogFit, NoTextIsCut) {
   EXPECT_EQ(Listed(CutTexts(window.get())), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, DialogFit, ::testing::Combine(::testing::ValuesIn(kDialogs),
-                                                                      ::testing::Values(kChinese, kEnglish)),
+INSTANTIATE_TEST_SUITE_P(BothLanguages, DialogFit,
+                         ::testing::Combine(::testing::ValuesIn(kDialogs), ::testing::Values(kChinese, kEnglish)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == kEnglish ? "_English" : "_Chinese");
                          });
 
 // The main window, opened in English, stays open across switches: every page, the device list
-// and the progress text fit each language in turn, and the Extended page's list takes the new
-// headings and marks.
+// and the progress text fit each language in turn, at the window's first size and at its
+// smallest, and the Extended page's list takes the new headings and marks.
 TEST_F(LayoutFitTest, MainWindowPagesFitAfterEachSwitch) {
   Switch(kEnglish);
   CTavrelDlg window;
@@ -215,6 +218,13 @@ TEST_F(LayoutFitTest, MainWindowPagesFitAfterEachSwitch) {
     window.ApplyMainTexts();
     bar->setFormat(QString::fromStdString(FirmwareProgressText(123, 400, std::chrono::milliseconds{15000})));
     for (const std::string& line : CutOnEveryTab(window, language)) cut.push_back(line);
+    // Made as small as it lets itself be, the window still shows every text whole.
+    const QSize normal = window.size();
+    window.resize(window.minimumSizeHint());
+    QCoreApplication::processEvents();
+    EXPECT_LT(window.width() * window.height(), normal.width() * normal.height()) << language;
+    for (const std::string& line : CutOnEveryTab(window, language)) cut.push_back("smallest, " + line);
+    window.resize(normal);
     EXPECT_EQ(groups->horizontalHeaderItem(0)->text().toStdString(), LangText("IDS_USED")) << language;
     EXPECT_EQ(groups->item(0, 0)->text().toStdString(), LangText("IDS_USED")) << language;
   }
@@ -277,8 +287,8 @@ TEST_F(LayoutFitTest, OptionsDialogSizesToItsTextsOnALiveSwitch) {
 // A column narrower than its heading grows to it; one that is wide enough keeps its width.
 TEST_F(LayoutFitTest, ColumnsGrowToTheirHeadingsOnly) {
   QTableWidget table(2, 3);
-  table.setHorizontalHeaderLabels({QStringLiteral("Enabled for every group"), QStringLiteral("Port"),
-                                   QStringLiteral("Remote")});
+  table.setHorizontalHeaderLabels(
+      {QStringLiteral("Enabled for every group"), QStringLiteral("Port"), QStringLiteral("Remote")});
   table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("a cell much longer than its heading")));
   table.setColumnWidth(0, 20);
   table.setColumnWidth(1, 20);
