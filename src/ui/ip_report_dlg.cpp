@@ -8,6 +8,7 @@
 #include "lang/language.h"
 #include "tools/report_port.h"
 #include "ui/dialog_texts.h"
+#include "ui/layout_fit.h"
 #include "ui/port_edit_dlg.h"
 #include "ui/prompts.h"
 #include "ui/tavrel_dlg.h"
@@ -59,6 +60,7 @@ CDlgIPReport::CDlgIPReport(std::shared_ptr<FlowHost> host, QWidget* parent)
   for (int i = 0; i < IpReportModel::kColumnCount; ++i) {
     list->setColumnWidth(i, kColumnWidths[static_cast<std::size_t>(i)]);
   }
+  GrowColumnsToHeadings(list);
   ApplyDialogTexts(this, kDialogId);
 
   reportTimer_.setInterval(kReportTick);

@@ -9,6 +9,7 @@
 #include "lang/builtin_language.h"
 #include "lang/language.h"
 #include "ui/dialog_texts.h"
+#include "ui/layout_fit.h"
 #include "ui/prompts.h"
 #include "ui/qt_translation.h"
 #include "ui/ui_option_dlg.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::size_t kMaxListedNameChars = 99;
 constexpr std::size_t kMaxRecordedNameChars = 999;
 constexpr int kShownPasswordChars = 19;
-constexpr int kFrameAllowance = 6;  // the frame and the text's inner padding of a line edit
 
 QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
 
@@ -98,10 +98,7 @@ void CDlgOption::ApplyTexts() {
   ui_->languageLabel->setText(ui_->languageLabel->text().trimmed());
   // The box shows every character a stored password keeps (19), masked or shown, whatever
   // room the labels of the language in use take.
-  QLineEdit* box = ui_->unlockPassword;
-  const QMargins margins = box->textMargins() + box->contentsMargins();
-  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(kShownPasswordChars, QLatin1Char('W'))) +
-                       margins.left() + margins.right() + 2 * kFrameAllowance);
+  ShowWholeChars(ui_->unlockPassword, kShownPasswordChars);
   layout()->activate();
   adjustSize();
 }

@@ -47,6 +47,15 @@ int PageSet::DialogIdOf(int index) const {
   return page != nullptr ? page->DialogId() : -1;
 }
 
+void PageSet::ApplyTexts() {
+  for (int i = 0; i < kPageCount; ++i) {
+    CParamPage* page = PageAt(i);
+    if (const int index = tabs_->indexOf(page); index >= 0) tabs_->setTabText(index, TabText(i));
+    page->ApplyTexts();
+    page->update();
+  }
+}
+
 void PageSet::Tick() {
   if (auto* base = qobject_cast<CDlgParmBase*>(PageAt(0))) base->ApplyMacPermission();
 }

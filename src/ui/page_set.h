@@ -37,6 +37,8 @@ class PageSet {
   // Page 0..4 in tab order, and its dialog number (its "dialogId" property) for the texts.
   QWidget* Page(int index) const;
   int DialogIdOf(int index) const;
+  // Gives the tabs and every page, the hidden Extended page too, the texts of the language in use.
+  void ApplyTexts();
   // Applies the MAC-change permission now; the Base page also applies it every 100 ms itself.
   void Tick();
 

@@ -4,8 +4,11 @@
 #include <QListWidget>
 
 #include "protocol/device_record.h"
+#include "ui/dialog_texts.h"
 
 namespace tavrel {
+
+void CParamPage::ApplyTexts() { ApplyDialogTexts(this, DialogId()); }
 
 bool CParamPage::Writable(const DeviceRecord* record) { return record != nullptr && !record->busy; }
 

@@ -24,6 +24,8 @@ class CParamPage : public QWidget {
   // Takes the controls and copies them into `target`: 0 done, 1 refused (no record, or a field
   // the user has to correct; its message has been shown).
   virtual int Store(DeviceRecord* target) = 0;
+  // Gives the page the texts of the language in use, again after a switch.
+  virtual void ApplyTexts();
 
   DeviceRecord* Current() const { return current_; }
 

@@ -7,7 +7,7 @@
 
 #include "base/ipv4_text.h"
 #include "lang/language.h"
-#include "ui/dialog_texts.h"
+#include "ui/layout_fit.h"
 #include "ui/prompts.h"
 #include "ui/ui_parm_ext_dlg.h"
 
@@ -27,6 +27,14 @@ QTableWidgetItem* Cell(const QString& text) {
 
 QString Text(std::string_view key) { return QString::fromStdString(LangText(key)); }
 
+constexpr int kColumnCount = 5;
+// Each column's heading and the width it starts with; a longer heading widens its column.
+constexpr std::pair<const char*, int> kColumns[kColumnCount] = {{"IDS_USED", 50},
+                                                                {"IDS_NET_PROTOCOL", 90},
+                                                                {"IDS_LOCAL_PORT", 70},
+                                                                {"IDS_REMOTE_IP", 100},
+                                                                {"IDS_REMOTE_PORT", 70}};
+
 QString WorkTypeName(std::uint8_t workType) {
   static const char* const kNames[] = {"TcpServer", "TcpClient", "UDP"};
   return workType < 3 ? QString::fromLatin1(kNames[workType]) : QStringLiteral("Err");
@@ -37,18 +45,10 @@ QString WorkTypeName(std::uint8_t workType) {
 CDlgParmExt::CDlgParmExt(QWidget* parent) : CParamPage(parent), ui_(std::make_unique<Ui::CDlgParmExt>()) {
   ui_->setupUi(this);
   QTableWidget* list = ui_->groupList;
-  static constexpr std::pair<const char*, int> kColumns[] = {{"IDS_USED", 50},
-                                                             {"IDS_NET_PROTOCOL", 90},
-                                                             {"IDS_LOCAL_PORT", 70},
-                                                             {"IDS_REMOTE_IP", 100},
-                                                             {"IDS_REMOTE_PORT", 70}};
-  QStringList headings;
-  for (const auto& [key, width] : kColumns) headings << Text(key);
-  list->setHorizontalHeaderLabels(headings);
-  for (int column = 0; column < 5; ++column) list->setColumnWidth(column, kColumns[column].second);
+  for (int column = 0; column < kColumnCount; ++column) list->setColumnWidth(column, kColumns[column].second);
   list->horizontalHeader()->setStretchLastSection(true);
   list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
-  ApplyDialogTexts(this, kDialogId);
+  ApplyTexts();
 
   connect(ui_->addButton, &QPushButton::clicked, this, &CDlgParmExt::OnAdd);
   connect(ui_->modifyButton, &QPushButton::clicked, this, &CDlgParmExt::OnModify);
@@ -57,6 +57,18 @@ CDlgParmExt::CDlgParmExt(QWidget* parent) : CParamPage(parent), ui_(std::make_un
 }
 
 CDlgParmExt::~CDlgParmExt() = default;
+
+void CDlgParmExt::ApplyTexts() {
+  CParamPage::ApplyTexts();
+  QTableWidget* list = ui_->groupList;
+  QStringList headings;
+  for (const auto& [key, width] : kColumns) headings << Text(key);
+  list->setHorizontalHeaderLabels(headings);
+  for (int row = 0; row < list->rowCount(); ++row) {
+    if (QTableWidgetItem* used = list->item(row, 0)) used->setText(Text("IDS_USED"));
+  }
+  GrowColumnsToTexts(list);
+}
 
 ExtGroup CDlgParmExt::GroupFrom(const ExtEditValues& values, std::uint32_t used) {
   ExtGroup group;

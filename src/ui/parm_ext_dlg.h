@@ -29,6 +29,8 @@ class CDlgParmExt : public CParamPage {
   int DialogId() const override { return kDialogId; }
   void Fill(DeviceRecord* current) override;
   int Store(DeviceRecord* target) override;
+  // Also the list's headings and the marks of its rows, which come from the language file too.
+  void ApplyTexts() override;
 
   void OnAdd();
   void OnModify();

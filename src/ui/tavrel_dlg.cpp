@@ -16,6 +16,7 @@
 #include "search/reply_receiver.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
+#include "ui/layout_fit.h"
 #include "ui/log_tail.h"
 #include "ui/mnemonics.h"
 #include "ui/page_set.h"
@@ -32,8 +33,6 @@ QString Text(std::string_view key) { return QString::fromStdString(LangText(key)
 // The shortest time between two updates of the progress bar.
 constexpr std::chrono::milliseconds kProgressInterval{30};
 
-// Tab captions in page order: Base, Network, Serial, Operation, Extended.
-constexpr const char* kTabKeys[] = {"IDS_TAB_BASE", "IDS_TAB_NET", "IDS_TAB_COM", "IDS_TAB_OPER", "IDS_TAB_EXT"};
 
 }  // namespace
 
@@ -173,14 +172,8 @@ void CTavrelDlg::ApplyMainTexts() {
 
   deviceModel_->SetHeadings({Text("IDS_NO"), Text("IDS_DEV"), Text("IDS_DEVIP")});
 
-  for (int i = 0; i < ui_->tabs->count(); ++i) {
-    for (int page = 0; page < PageSet::kPageCount; ++page) {
-      if (pageSet_->Page(page) != ui_->tabs->widget(i)) continue;
-      ui_->tabs->setTabText(i, Text(kTabKeys[page]));
-      ApplyDialogTexts(pageSet_->Page(page), pageSet_->DialogIdOf(page));
-    }
-  }
-  for (int page = 0; page < PageSet::kExtendedIndex; ++page) pageSet_->Page(page)->update();
+  GrowColumnsToHeadings(ui_->deviceList);
+  pageSet_->ApplyTexts();
   setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QString::fromStdString(ProgramDisplayVersion())));
 }
 
