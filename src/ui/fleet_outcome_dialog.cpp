@@ -51,9 +51,9 @@ FleetOutcomeDialog::FleetOutcomeDialog(const QString& title, const std::vector<D
     if (outcome.state == FleetState::kBusy) ++busy;
   }
   const auto count = static_cast<std::int64_t>(outcomes.size());
-  summary_ = new QLabel(QString::fromStdString(FormatText(
-                            LangText("IDS_FLEET_WINDOW_SUMMARY"),
-                            {count, std::int64_t{succeeded}, count - succeeded - busy, std::int64_t{busy}})),
+  summary_ = new QLabel(QString::fromStdString(
+                            FormatText(LangText("IDS_FLEET_WINDOW_SUMMARY"),
+                                       {count, std::int64_t{succeeded}, count - succeeded - busy, std::int64_t{busy}})),
                         this);
   summary_->setObjectName(QStringLiteral("outcomeSummary"));
   summary_->setWordWrap(true);

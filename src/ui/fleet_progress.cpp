@@ -37,7 +37,8 @@ FleetProgress::Figures FleetProgress::Snapshot() const {
 
 std::string FleetProgress::BarText() const {
   const Figures f = Snapshot();
-  if (f.packets == 0) return FormatText(LangText("IDS_FLEET_PROGRESS"), {std::int64_t{f.ended}, std::int64_t{f.devices}});
+  if (f.packets == 0)
+    return FormatText(LangText("IDS_FLEET_PROGRESS"), {std::int64_t{f.ended}, std::int64_t{f.devices}});
   return FormatText(LangText("IDS_FLEET_FIRM_PROGRESS"), {std::int64_t{f.ended}, std::int64_t{f.devices},
                                                           std::int64_t{f.packetsSent}, std::int64_t{f.packets}});
 }

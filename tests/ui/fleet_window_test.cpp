@@ -74,9 +74,7 @@ class SelectionTest : public test::TempHome {
     const QRect cell = ListView()->visualRect(ListView()->model()->index(row, DeviceListModel::kAddressColumn));
     QTest::mouseClick(ListView()->viewport(), Qt::LeftButton, modifiers, cell.center());
   }
-  std::string PageDevIp() const {
-    return IpToText(window_->findChild<Ipv4Edit*>(QStringLiteral("devIp"))->Address());
-  }
+  std::string PageDevIp() const { return IpToText(window_->findChild<Ipv4Edit*>(QStringLiteral("devIp"))->Address()); }
   std::vector<std::string> Selected() const { return Addresses(window_->SelectedRecords()); }
 
   std::unique_ptr<CTavrelDlg> window_;
@@ -246,7 +244,8 @@ TEST_F(FleetWindowTest, FirmwareReachesEverySelectedDeviceAtOnceAndOneDialogList
   // The uploads run side by side, not one after the other.
   QTRY_VERIFY_WITH_TIMEOUT(records_[0]->busy && records_[1]->busy && records_[2]->busy, 5000);
   QProgressBar* bar = window_->Widgets()->progressBar;
-  QTRY_VERIFY_WITH_TIMEOUT(bar->isTextVisible() && bar->text().startsWith(QStringLiteral("已完成 0/3 台设备，已发送 ")) &&
+  QTRY_VERIFY_WITH_TIMEOUT(bar->isTextVisible() &&
+                               bar->text().startsWith(QStringLiteral("已完成 0/3 台设备，已发送 ")) &&
                                bar->text().endsWith(QStringLiteral("/21 个数据包")),
                            5000);
   EXPECT_EQ(bar->maximum(), 1000);
