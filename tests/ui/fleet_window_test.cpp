@@ -113,7 +113,7 @@ TEST_F(SelectionTest, CtrlAndShiftSelectSeveralAndTheFocusedRowStaysCurrent) {
 TEST_F(SelectionTest, NewDeviceWhileSeveralAreSelectedChangesNeitherCurrentNorSelection) {
   List("127.0.0.10");
   List("127.0.0.20");
-  const DeviceRecordPtr last = List("127.0.0.30");
+  List("127.0.0.30");
   Click(0);
   Click(2, Qt::ShiftModifier);
   Click(1, Qt::ControlModifier);
@@ -141,7 +141,6 @@ TEST_F(SelectionTest, NewDeviceWhileSeveralAreSelectedChangesNeitherCurrentNorSe
   EXPECT_EQ(window_->CurrentDevice(), next);
   EXPECT_EQ(Selected(), (std::vector<std::string>{"127.0.0.50"}));
   EXPECT_EQ(PageDevIp(), "127.0.0.50");
-  (void)last;
 }
 
 // Devices on loopback, all of them listed and selected unless a test says otherwise.
