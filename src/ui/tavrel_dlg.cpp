@@ -16,6 +16,7 @@
 #include "search/reply_receiver.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
+#include "ui/fleet_progress.h"
 #include "ui/layout_fit.h"
 #include "ui/log_tail.h"
 #include "ui/mnemonics.h"
@@ -48,6 +49,9 @@ CTavrelDlg::CTavrelDlg(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   list->setColumnWidth(0, 48);
   list->setColumnWidth(1, 130);
   list->setColumnWidth(2, 130);
+  // Ctrl and Shift pick several devices for Firmware update and Restart; the focused row stays
+  // the current device whose pages are shown.
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // One line of text a row, fixed, so a list of thousands never measures its rows.
   list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
@@ -183,10 +187,10 @@ int CTavrelDlg::StoreAllPages(bool withExtended) {
   return currentDevice_ ? pageSet_->StoreAllPages(*currentDevice_, withExtended) : 0;
 }
 
-bool CTavrelDlg::CurrentIsIdle() const { return currentDevice_ && host_->ready != 0 && !currentDevice_->busy; }
+bool CTavrelDlg::CurrentIsIdle() const { return currentDevice_ && Ready() && !currentDevice_->busy; }
 
 void CTavrelDlg::UpdateButtonStates() {
-  const bool ready = host_->ready != 0;
+  const bool ready = Ready();
   const bool current = currentDevice_ != nullptr;
   ui_->searchButton->setEnabled(ready);
   ui_->readButton->setEnabled(current && ready);
@@ -200,6 +204,11 @@ void CTavrelDlg::UpdateMenuStates() {
   const bool idle = CurrentIsIdle();
   for (int command : {kChangePassword, kRestart, kFactoryReset, kImport, kExport, kVirtualCom, kFirmware}) {
     commands_.at(command)->setEnabled(idle);
+  }
+  // On several devices, a busy one is skipped and named afterwards rather than holding up the rest.
+  if (!idle && Ready() && SeveralSelected()) {
+    commands_.at(kRestart)->setEnabled(true);
+    commands_.at(kFirmware)->setEnabled(true);
   }
 }
 
@@ -257,6 +266,11 @@ void CTavrelDlg::ShowPostedProgress() {
     ui_->progressBar->setValue(0);
   }
   if (update.position != 0) ui_->progressBar->setValue(update.position);
+  if (fleetProgress_) {
+    ui_->progressBar->setFormat(QString::fromStdString(fleetProgress_->BarText()));
+    ui_->progressBar->setTextVisible(true);
+    return;
+  }
   if (firmwarePackets_ == 0 || (!update.hasRange && update.position == 0)) return;
   if (update.position != 0) {
     ShowFirmwareProgress(ProgressEvent(update.position));
@@ -281,9 +295,17 @@ void CTavrelDlg::OnDeviceUpdate(DeviceRecordPtr record, const std::weak_ptr<Devi
 }
 
 void CTavrelDlg::ListNewDevice(DeviceRecordPtr record) {
+  readStarter_(record, host_->searchMode == 0);
+  // Several rows picked for one command stay picked, and the pages stay on the device being
+  // looked at, however many devices a search goes on listing.
+  if (SeveralSelected()) {
+    fillingList_ = true;
+    deviceModel_->Insert(std::move(record));
+    fillingList_ = false;
+    return;
+  }
   // Only the current device is ever marked, so it is the one to unmark.
   if (currentDevice_) currentDevice_->Selected = 0;
-  readStarter_(record, host_->searchMode == 0);
   currentDevice_ = record;
   record->Selected = 1;
   fillingList_ = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "fleet/fleet_runner.h"
 #include "protocol/device_record.h"
 #include "ui/gui_host.h"
 
@@ -25,6 +26,7 @@ class CTavrelDlg;
 namespace tavrel {
 
 class DeviceListModel;
+class FleetProgress;
 class LogTail;
 class PageSet;
 class ReplyReceiver;
@@ -64,6 +66,8 @@ class CTavrelDlg : public QMainWindow {
   DeviceRecordPtr CurrentDevice() const { return currentDevice_; }
   // The listed records in row order.
   std::vector<DeviceRecordPtr> Records() const;
+  // The records of the selected rows, in row order.
+  std::vector<DeviceRecordPtr> SelectedRecords() const;
   DeviceListModel* DeviceList() const { return deviceModel_; }
   std::shared_ptr<GuiHost> Host() const { return host_; }
   AppSettings& Settings() { return settings_; }
@@ -134,6 +138,18 @@ class CTavrelDlg : public QMainWindow {
   // Writes the log box's text to a file the user picks.
   void OnSaveLog();
   bool CurrentIsIdle() const;
+  // `ready`, and no command on several devices running (tavrel_dlg_fleet.cpp).
+  bool Ready() const;
+  // More than one row selected: Firmware update and Restart then work on all of them, and a
+  // newly listed device leaves the selection alone.
+  bool SeveralSelected() const;
+  // Firmware update and Restart of every selected device, after one question (tavrel_dlg_fleet.cpp).
+  void OnFleetFirmware(std::vector<DeviceRecordPtr> records);
+  void OnFleetRestart(std::vector<DeviceRecordPtr> records);
+  // Starts `job` on the records; `ended` runs on the UI thread once the last device has ended.
+  std::thread StartFleet(std::vector<DeviceRecordPtr> records, FleetJob job, int packetsEach);
+  // Shows the outcomes of the run just ended and gives the window back.
+  void FleetEnded(const QString& title, int packetsEach);
   // Counts `worker` as a write or upload until it ends; `then` runs on the UI thread after.
   void WatchDeviceChange(std::thread worker, std::function<void()> then = {});
 
@@ -162,6 +178,7 @@ class CTavrelDlg : public QMainWindow {
   int firmwarePackets_ = 0;       // packets of the firmware upload started here; 0 while none runs
   int deviceChangesRunning_ = 0;  // writes and uploads started here whose thread has not ended
   std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began
+  std::shared_ptr<FleetProgress> fleetProgress_;  // the command on several devices that runs; null while none
 };
 
 }  // namespace tavrel

@@ -28,6 +28,10 @@ void CTavrelDlg::OnChangePassword() {
 }
 
 void CTavrelDlg::OnRestart() {
+  if (SeveralSelected()) {
+    OnFleetRestart(SelectedRecords());
+    return;
+  }
   if (!CurrentIsIdle()) return;
   // The box is captioned with the menu entry's text, without its access letter.
   DeviceWaitBox::Run(this, Text("IDS_RESTART"), currentDevice_, host_, RestartDevice);
@@ -44,6 +48,10 @@ void CTavrelDlg::OnFactoryReset() {
 }
 
 void CTavrelDlg::OnFirmwareUpdate() {
+  if (SeveralSelected()) {
+    OnFleetFirmware(SelectedRecords());
+    return;
+  }
   if (!CurrentIsIdle()) return;
   const DeviceRecordPtr record = currentDevice_;
   const QString path = Prompts::OpenFileName(this, QStringLiteral("TQ Fires(*.tqf)|*.tqf||"));

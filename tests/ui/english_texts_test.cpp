@@ -32,6 +32,7 @@
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "base/paths.h"
+#include "base/text_format.h"
 #include "lang/builtin_language.h"
 #include "lang/language.h"
 #include "maintenance/firmware_upload.h"
@@ -43,6 +44,8 @@
 #include "ui/data_exchange.h"
 #include "ui/device_task.h"
 #include "ui/edit_pwd_dlg.h"
+#include "ui/fleet_outcome_dialog.h"
+#include "ui/fleet_progress.h"
 #include "ui/ext_edit_dlg.h"
 #include "ui/ip_report_dlg.h"
 #include "ui/option_dlg.h"
@@ -109,8 +112,13 @@ class TextWalk {
       for (int i = 0; i < list->count(); ++i) Add(w, QStringLiteral("item"), list->item(i)->text());
     }
     if (auto* view = qobject_cast<const QTableView*>(w); view != nullptr && view->model() != nullptr) {
-      for (int c = 0; c < view->model()->columnCount(); ++c) {
-        Add(w, QStringLiteral("header"), view->model()->headerData(c, Qt::Horizontal).toString());
+      const QAbstractItemModel* model = view->model();
+      for (int c = 0; c < model->columnCount(); ++c) {
+        Add(w, QStringLiteral("header"), model->headerData(c, Qt::Horizontal).toString());
+        // The program's own texts in the cells, such as the outcome of each device.
+        for (int r = 0; r < model->rowCount() && r < 100; ++r) {
+          Add(w, QStringLiteral("cell"), model->index(r, c).data().toString());
+        }
       }
     }
     for (const QAction* action : w->actions()) {
@@ -218,6 +226,19 @@ TEST_F(EnglishTextsTest, MainWindowMenusAndTheWindowsTheyOpen) {
   for (int command : {CTavrelDlg::kQuickConfig, CTavrelDlg::kVirtualCom, CTavrelDlg::kChangePassword}) {
     WalkModalsOf([&] { window.CommandAction(command)->trigger(); });
   }
+  // With two selected, Restart and Firmware update ask about all of them first (and No ends it).
+  const auto second = Device(2);
+  second->CurrentIp = TextToIp("127.0.0.3");
+  window.Host()->PostDeviceUpdate(second);
+  QCoreApplication::processEvents();
+  window.Widgets()->deviceList->selectAll();
+  for (int command : {CTavrelDlg::kRestart, CTavrelDlg::kFirmware}) {
+    const std::size_t before = Prompts::ShownMessages().size();
+    WalkModalsOf([&] {
+      window.CommandAction(command)->trigger();
+      EXPECT_EQ(Prompts::ShownMessages().size(), before + 1) << command << ": the question";
+    });
+  }
   EXPECT_GE(modalsSeen_, 4);
   EXPECT_EQ(Listed(walk_.Found()), "");
 }
@@ -237,6 +258,19 @@ TEST_F(EnglishTextsTest, EveryDialogOnItsOwn) {
   windows.push_back(std::make_unique<CDlgSearchAddr>(SearchRange{TextToIp("127.0.0.1"), TextToIp("127.0.0.9")}));
   windows.push_back(std::make_unique<CDlgExtEdit>(CDlgExtEdit::kAdd, ExtEditValues{}));
   windows.push_back(std::make_unique<DeviceWaitBox>(QString::fromStdString(LangText("IDS_RESTART")), nullptr));
+  // One device of each outcome a run in the window can have, with the texts the runner gives.
+  std::vector<FleetOutcome> outcomes(3);
+  outcomes[0].state = FleetState::kSucceeded;
+  outcomes[0].progress = 9;
+  outcomes[1].state = FleetState::kFailed;
+  outcomes[1].failureText = FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"), {std::int64_t{2}, LangText("IDS_FAILED")});
+  outcomes[2].state = FleetState::kBusy;
+  outcomes[2].failureText = LangText("IDS_FLEET_BUSY");
+  const std::vector<DeviceRecordPtr> fleet{Device(1), Device(2), Device(4)};
+  windows.push_back(std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_FIRM_WIRE")), fleet,
+                                                         outcomes, 7));
+  windows.push_back(std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_RESTART")), fleet,
+                                                         outcomes, 0));
   for (const auto& window : windows) {
     window->show();
     walk_.Window(window.get());
@@ -252,6 +286,8 @@ TEST_F(EnglishTextsTest, EveryDialogOnItsOwn) {
   walk_.Add(qApp, QStringLiteral("firmware progress"),
             QString::fromStdString(FirmwareProgressText(0, 40, std::chrono::milliseconds{0}) +
                                    FirmwareProgressText(10, 40, std::chrono::milliseconds{5000})));
+  walk_.Add(qApp, QStringLiteral("fleet progress"),
+            QString::fromStdString(FleetProgress(fleet, host_, 7).BarText() + FleetProgress(fleet, host_, 0).BarText()));
   EXPECT_EQ(Listed(walk_.Found()), "");
 }
 
