@@ -586,7 +586,10 @@ constexpr std::array<Command, 27> kCommands{
 
 // The upload's pause before it enters update mode (std::this_thread::sleep_for) passes on the
 // virtual clock; the fuzz target is linked with --wrap=nanosleep, so every other sleep is real.
+// The linker's --wrap gives these two their names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __real_nanosleep(const timespec* request, timespec* remaining);
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __wrap_nanosleep(const timespec* request, timespec* remaining) {
   if (VirtualDevice* device = VirtualDevice::Current(); device != nullptr && request != nullptr) {
     device->Pause(std::chrono::seconds(request->tv_sec) + std::chrono::nanoseconds(request->tv_nsec));

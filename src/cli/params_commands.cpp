@@ -250,7 +250,7 @@ int Export(const std::vector<std::string>& args, Streams io) {
   if (!ExportParams(*reads.front().record, args[1], &error)) {
     if (error == ExportError::ExistingTooBig) {
       io.err << "tavrel-cli export: " << args[1] << " is larger than a parameter file can be ("
-             << kMaxProfileBytes / (1024 * 1024) << " MB); it was left as it is\n";
+             << kMaxProfileBytes / 1024 / 1024 << " MB); it was left as it is\n";
     } else if (error == ExportError::ExistingUnreadable) {
       io.err << "tavrel-cli export: " << args[1] << " cannot be read; it was left as it is\n";
     } else {

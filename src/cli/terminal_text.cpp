@@ -48,7 +48,7 @@ std::string Escape(std::string_view utf8, bool keepLineBreaks) {
     if (c == '\n' && keepLineBreaks) {
       out.push_back('\n');
       ++i;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || c == 0x7F) {  // NOLINT(bugprone-branch-clone): a broken sequence below is shown the same way
       AppendHex(out, c);
       ++i;
     } else if (c == '\\') {

@@ -30,7 +30,7 @@ Ipv4Edit::Ipv4Edit(QWidget* parent) : QWidget(parent) {
       Q_EMIT FieldChanged(i, text.toInt());
       Q_EMIT AddressChanged();
       // Typing the third digit moves on, as address fields usually do.
-      if (text.size() == 3 && i < 3) fields_[static_cast<std::size_t>(i + 1)]->setFocus();
+      if (text.size() == 3 && i < 3) fields_[static_cast<std::size_t>(i) + 1]->setFocus();
     });
   }
   setFocusProxy(fields_[0]);
@@ -74,8 +74,8 @@ bool Ipv4Edit::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 4; ++i) {
       if (watched != fields_[static_cast<std::size_t>(i)]) continue;
       if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && i < 3) {
-        fields_[static_cast<std::size_t>(i + 1)]->setFocus();
-        fields_[static_cast<std::size_t>(i + 1)]->selectAll();
+        fields_[static_cast<std::size_t>(i) + 1]->setFocus();
+        fields_[static_cast<std::size_t>(i) + 1]->selectAll();
         return true;
       }
       if (key->key() == Qt::Key_Backspace && i > 0 && fields_[static_cast<std::size_t>(i)]->cursorPosition() == 0) {

@@ -87,7 +87,7 @@ std::string IconvConvert(const char* to, const char* from, std::string_view inpu
                          std::string_view replacement) {
   std::string out;
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
     for (unsigned char c : input) {
       if (c < 0x80) {
         out.push_back(static_cast<char>(c));

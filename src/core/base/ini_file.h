@@ -14,7 +14,7 @@ namespace tavrel {
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LeBom, Gbk };
 
 // Profile files are small; a file bigger than this is not one of ours and is never read.
-inline constexpr std::uintmax_t kMaxProfileBytes = 64u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxProfileBytes = std::uintmax_t{64} * 1024 * 1024;
 
 // A profile (INI) file with the classic semantics every file of this program relies on: section
 // and key names compare without regard to ASCII case, the first occurrence counts, blanks around

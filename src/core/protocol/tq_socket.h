@@ -12,6 +12,7 @@
 
 namespace tavrel {
 
+// NOLINTNEXTLINE(readability-identifier-naming): the socket's result name, used as it stands
 inline constexpr int TimeoutResult = 7777;
 inline constexpr std::uint16_t kDevicePort = 64444;
 inline constexpr int kDefaultReceiveTimeout = 800;
@@ -20,8 +21,9 @@ inline constexpr int kDefaultReceiveTimeout = 800;
 // one thread at a time.
 class TqSocket {
  public:
-  static constexpr int ModeTcpClient = 0;
-  static constexpr int ModeUdp = 2;
+  // The socket's mode names, used as they stand.
+  static constexpr int ModeTcpClient = 0;  // NOLINT(readability-identifier-naming)
+  static constexpr int ModeUdp = 2;        // NOLINT(readability-identifier-naming)
 
   TqSocket(std::uint16_t bindPort, std::uint16_t peerPort, std::uint32_t peerAddress);
   ~TqSocket();

@@ -85,7 +85,7 @@ TEST(IniFileTest, ReadsUtf16LittleEndianWithBom) {
 TEST(IniFileTest, SurvivesMalformedUtf16) {
   // Odd length, a lone surrogate, a NUL, and a file that is only a BOM.
   std::string bytes = test::Utf16LeFile("[A]\r\nk=v\r\nbad=");
-  bytes += std::string("\x00\xD8", 2) + std::string("\x00\x00", 2) + "\n\x00" + "x";
+  bytes += std::string("\x00\xD8", 2) + std::string("\x00\x00", 2) + std::string("\n\x00", 2) + "x";
   const IniFile file = IniFile::FromBytes(bytes);
   EXPECT_EQ(file.GetString("A", "k", "", 999), "v");
   EXPECT_EQ(file.ToBytes(), bytes);

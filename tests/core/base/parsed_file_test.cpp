@@ -12,6 +12,7 @@ namespace {
 
 // The index answers what a full parse answers, for every rule of profile files.
 TEST(IniIndexTest, AnswersWhatFindAnswers) {
+  using namespace std::string_literals;  // the last line holds a NUL
   const std::string text =
       "orphan=before any section\n"
       "[Remark]\n"
@@ -24,7 +25,7 @@ TEST(IniIndexTest, AnswersWhatFindAnswers) {
       "KX-A=other section\n"
       "[remark]\n"
       "late=a repeated section is ignored\n"
-      "nul\0key=v\n";
+      "nul\0key=v\n"s;
   const IniFile file = IniFile::FromBytes(std::string_view(text.data(), text.size()));
   const IniIndex index = IniIndex::Build(file);
   const struct {

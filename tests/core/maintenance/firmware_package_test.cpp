@@ -129,7 +129,7 @@ TEST_F(FirmwarePackageTest, DamageOrAWrongKeyIsRefusedByThePadding) {
   const Bytes image = RandomBytes(3000, 13);
   const auto good = EncodePackage(image, DefaultPackageKey());
   ASSERT_TRUE(good);
-  const std::size_t L = good->size();
+  const std::size_t L = good->size();  // NOLINT(readability-identifier-naming): short, as the table below uses it often
   struct Case {
     const char* what;
     std::size_t offset;
