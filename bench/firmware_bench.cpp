@@ -123,11 +123,10 @@ int main(int argc, char** argv) {
   constexpr int kLossPercent = 10;
   const Run lossy = Upload(lossyBytes, kLossPercent);
   const double lossyFloor = lossy.packets * kDrainSeconds;
-  const double withoutOwedWait =
-      lossyFloor + lossy.retries * (tavrel::kFirmwareDataTimeout / 1000.0 + kDrainSeconds);
+  const double withoutOwedWait = lossyFloor + lossy.retries * (tavrel::kFirmwareDataTimeout / 1000.0 + kDrainSeconds);
   std::printf("lossy link (%d %% of replies lost): upload of %zu bytes, %d packets: result %d, image %s, %d retries\n",
-              kLossPercent, lossyBytes, lossy.packets, lossy.result, lossy.arrived ? "arrived byte for byte" : "DIFFERS",
-              lossy.retries);
+              kLossPercent, lossyBytes, lossy.packets, lossy.result,
+              lossy.arrived ? "arrived byte for byte" : "DIFFERS", lossy.retries);
   std::printf("data phase   %9.3f s   retries at 1 s + drain each, owed answers not waited out %9.3f s   ratio %.3f\n",
               lossy.data, withoutOwedWait, lossy.data / withoutOwedWait);
   const bool ok = clean.result == 0 && clean.arrived && lossy.result == 0 && lossy.arrived;

@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   Write(home / "device.dll", DeviceDll(30u << 20));
   AllAtOnce(bench, 1, Probe);
   const Run largeProbe = AllAtOnce(bench, devices, Probe);
-  std::printf("device.dll: 200 bytes, then %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(home / "device.dll")));
+  std::printf("device.dll: 200 bytes, then %ju bytes\n",
+              static_cast<std::uintmax_t>(fs::file_size(home / "device.dll")));
   Print("probe of every device at once", smallProbe, largeProbe, devices);
 
   std::error_code ec;

@@ -4,16 +4,16 @@
 // view follows the end and while the user has scrolled up, and last the window thread's CPU for
 // the lines of a read of 1,000 devices.
 #include <QApplication>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
-#include <atomic>
-#include <QEvent>
 
 #include "lang/language.h"
 #include "ui/tavrel_dlg.h"
@@ -127,8 +127,9 @@ void FromWorkers(int workers, int perWorker) {
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = ThreadCpuSeconds() - cpu0;
   for (auto& t : threads) t.join();
-  std::printf("%d lines from %d workers: window thread CPU %.0f ms (%.1f us per line) over %.2f s, %d paints of the log\n",
-              workers * perWorker, workers, 1e3 * cpu, 1e6 * cpu / (workers * perWorker), wall, paints.load());
+  std::printf(
+      "%d lines from %d workers: window thread CPU %.0f ms (%.1f us per line) over %.2f s, %d paints of the log\n",
+      workers * perWorker, workers, 1e3 * cpu, 1e6 * cpu / (workers * perWorker), wall, paints.load());
 }
 
 }  // namespace

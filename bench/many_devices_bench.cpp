@@ -7,10 +7,10 @@
 // soon a queued call ran once the reads were done, and the window process's peak memory. The
 // simulator is a kxsim process of its own and the terminal a child, so the peak memory is the
 // window's.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,8 +110,8 @@ struct SimulatorProcess {
               std::uniform_int_distribution<std::uint32_t>(0, 250)(random) << 8;
       WriteDeviceFile(dir / "devices.ini", block);
       const std::string log = (dir / "kxsim.log").string();
-      const pid_t child = Spawn({TAVREL_KXSIM_PATH, "--devices", (dir / "devices.ini").string()}, "/dev/null",
-                                log.c_str());
+      const pid_t child =
+          Spawn({TAVREL_KXSIM_PATH, "--devices", (dir / "devices.ini").string()}, "/dev/null", log.c_str());
       if (child < 0) return false;
       const auto deadline = Clock::now() + 20s;
       while (Clock::now() < deadline) {
@@ -245,7 +245,8 @@ double RunWindow(std::uint32_t block) {
   // click once the reads are done.
   const auto asked = Clock::now();
   Clock::time_point answered{};
-  QMetaObject::invokeMethod(&window, [&] { answered = Clock::now(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window, [&] { answered = Clock::now(); }, Qt::QueuedConnection);
   while (answered == Clock::time_point{} && Clock::now() < asked + 30s) QCoreApplication::processEvents();
   rusage usageAfter{};
   getrusage(RUSAGE_SELF, &usageAfter);
@@ -277,9 +278,10 @@ double RunWindow(std::uint32_t block) {
 }
 
 void PrintTerminal(const char* when, const TerminalRun& run) {
-  std::printf("terminal %s: read of %d devices at once %.0f ms (exit %d, %d succeeded), cpu %.2f s, peak memory %.1f "
-              "MB\n",
-              when, kDevices, run.wall, run.status, run.succeeded, run.cpu, run.peakKb / 1024.0);
+  std::printf(
+      "terminal %s: read of %d devices at once %.0f ms (exit %d, %d succeeded), cpu %.2f s, peak memory %.1f "
+      "MB\n",
+      when, kDevices, run.wall, run.status, run.succeeded, run.cpu, run.peakKb / 1024.0);
 }
 
 }  // namespace
@@ -310,10 +312,10 @@ int main(int argc, char** argv) {
     const int commands = std::max(before.longestCommands, after.longestCommands);
     const double floorMs = commands * kDrainMs;
     std::printf("shared floor: longest device %d commands x %d ms drain = %.0f ms\n", commands, kDrainMs, floorMs);
-    std::printf("ratios: window / terminal before %.2f, window / terminal after %.2f; window / floor %.2f, terminal "
-                "(before, after) / floor %.2f, %.2f\n",
-                windowMs / before.wall, windowMs / after.wall, windowMs / floorMs, before.wall / floorMs,
-                after.wall / floorMs);
+    std::printf(
+        "ratios: window / terminal before %.2f, window / terminal after %.2f; window / floor %.2f, terminal "
+        "(before, after) / floor %.2f, %.2f\n",
+        windowMs / before.wall, windowMs / after.wall, windowMs / floorMs, before.wall / floorMs, after.wall / floorMs);
   }
   std::filesystem::remove_all(dir);
   std::fflush(stdout);

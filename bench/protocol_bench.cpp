@@ -3,12 +3,12 @@
 // CPU of one exchange of the read against bare socket round trips with the same system calls,
 // and the CPU and wall time of the terminal's read of 1,000 devices.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -155,8 +155,8 @@ std::unique_ptr<kxsim::Simulator> StartDevices(int count, std::vector<std::uint3
     addresses.clear();
     bool bound = true;
     for (int i = 0; bound && i < count; ++i) {
-      kxsim::DeviceConfig config{net + static_cast<std::uint32_t>(i / 250 << 8) + static_cast<std::uint32_t>(2 + i % 250),
-                                 {}, 200};
+      kxsim::DeviceConfig config{
+          net + static_cast<std::uint32_t>(i / 250 << 8) + static_cast<std::uint32_t>(2 + i % 250), {}, 200};
       config.settings.name = "KX-SIM-" + std::to_string(i);
       config.settings.mac = kxsim::DefaultMac(config.address);
       bound = sim->AddDevice(config) != nullptr;
@@ -199,10 +199,11 @@ void TerminalRead(int count) {
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   posix_spawn_file_actions_destroy(&actions);
   const double floor = kReadCommands * 0.050;
-  std::printf("terminal read of %d devices: exit %d, wall %.3f s (floor %.3f s, %.2f x), CPU user %.3f s + system %.3f s = %.3f s, peak memory %ld MB\n",
-              count, WIFEXITED(status) ? WEXITSTATUS(status) : -1, wall, floor, wall / floor,
-              Seconds(usage.ru_utime), Seconds(usage.ru_stime), Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
-              usage.ru_maxrss / 1024);
+  std::printf(
+      "terminal read of %d devices: exit %d, wall %.3f s (floor %.3f s, %.2f x), CPU user %.3f s + system %.3f s = "
+      "%.3f s, peak memory %ld MB\n",
+      count, WIFEXITED(status) ? WEXITSTATUS(status) : -1, wall, floor, wall / floor, Seconds(usage.ru_utime),
+      Seconds(usage.ru_stime), Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss / 1024);
 }
 
 }  // namespace
@@ -246,8 +247,7 @@ int main(int argc, char** argv) {
       if (socket.WaitReadable(std::chrono::milliseconds(100))) collector.Drain(socket);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("%d devices, one search sweep: %zu listed in %.3f s\n", bench.size(), collector.Records().size(),
-                wall);
+    std::printf("%d devices, one search sweep: %zu listed in %.3f s\n", bench.size(), collector.Records().size(), wall);
   }
   {
     kxsim::TestBench bench(100);

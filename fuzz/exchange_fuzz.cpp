@@ -18,9 +18,9 @@
 #include <bitset>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,22 +62,46 @@ struct CommandShape {
 // from the code under test.
 std::optional<CommandShape> ShapeOf(std::uint8_t code) {
   switch (code) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
-    case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x71:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x71:
       return CommandShape{4, 1, ReplyKind::Status};
-    case 0x09: case 0x0A: case 0x0F:
+    case 0x09:
+    case 0x0A:
+    case 0x0F:
       return CommandShape{5, 2, ReplyKind::PortStatus};
-    case 0x79: return CommandShape{26, 23, ReplyKind::Read};
-    case 0x81: return CommandShape{4, 1, ReplyKind::Read};
-    case 0x82: return CommandShape{23, 20, ReplyKind::Read};
-    case 0x83: return CommandShape{8, 5, ReplyKind::PortRead};
-    case 0x84: return CommandShape{14, 11, ReplyKind::PortRead};
-    case 0x86: return CommandShape{11, 8, ReplyKind::Read};
-    case 0x87: return CommandShape{35, 32, ReplyKind::PortRead};
-    case 0xE1: return CommandShape{255, -1, ReplyKind::Groups};
-    case 0xFA: case 0xFB: case 0xFC: case 0xFD:
+    case 0x79:
+      return CommandShape{26, 23, ReplyKind::Read};
+    case 0x81:
+      return CommandShape{4, 1, ReplyKind::Read};
+    case 0x82:
+      return CommandShape{23, 20, ReplyKind::Read};
+    case 0x83:
+      return CommandShape{8, 5, ReplyKind::PortRead};
+    case 0x84:
+      return CommandShape{14, 11, ReplyKind::PortRead};
+    case 0x86:
+      return CommandShape{11, 8, ReplyKind::Read};
+    case 0x87:
+      return CommandShape{35, 32, ReplyKind::PortRead};
+    case 0xE1:
+      return CommandShape{255, -1, ReplyKind::Groups};
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFD:
       return CommandShape{6, 1, ReplyKind::Status};
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -108,15 +132,41 @@ Bytes ProperReply(const Bytes& frame, const DeviceShape& shape) {
       text("KX-FUZZ", 10);
       text("V1.0", 6);
       break;
-    case 0x81: reply.push_back(1); break;
-    case 0x82: fill(20); break;
-    case 0x83: reply.push_back(port); fill(4); break;
-    case 0x84: reply.push_back(port); fill(10); break;
-    case 0x86: fill(8); break;
-    case 0x87: reply.push_back(port); reply.push_back(1); text("server.kx", 30); break;
-    case 0xE1: reply.push_back(static_cast<std::uint8_t>(shape.groups)); fill(10 * static_cast<std::size_t>(shape.groups)); break;
-    case 0x09: case 0x0A: case 0x0F: reply.push_back(port); reply.push_back(0); break;
-    default: reply.push_back(0); break;
+    case 0x81:
+      reply.push_back(1);
+      break;
+    case 0x82:
+      fill(20);
+      break;
+    case 0x83:
+      reply.push_back(port);
+      fill(4);
+      break;
+    case 0x84:
+      reply.push_back(port);
+      fill(10);
+      break;
+    case 0x86:
+      fill(8);
+      break;
+    case 0x87:
+      reply.push_back(port);
+      reply.push_back(1);
+      text("server.kx", 30);
+      break;
+    case 0xE1:
+      reply.push_back(static_cast<std::uint8_t>(shape.groups));
+      fill(10 * static_cast<std::size_t>(shape.groups));
+      break;
+    case 0x09:
+    case 0x0A:
+    case 0x0F:
+      reply.push_back(port);
+      reply.push_back(0);
+      break;
+    default:
+      reply.push_back(0);
+      break;
   }
   reply[2] = static_cast<std::uint8_t>(reply.size() - 3);
   return reply;
@@ -177,7 +227,9 @@ class VirtualDevice final : public tavrel::LinkTransport {
   // After a failed step of the write flow nothing may be sent any more.
   void ForbidSends() { sendsForbidden_ = true; }
   void Pause(Clock::duration duration) { now_ += duration; }
-  bool PacketSent(int number) const { return number >= 0 && number < 256 && packetsSent_.test(static_cast<std::size_t>(number)); }
+  bool PacketSent(int number) const {
+    return number >= 0 && number < 256 && packetsSent_.test(static_cast<std::size_t>(number));
+  }
 
   Clock::time_point Now() override { return now_; }
   int Open(std::uint16_t) override { return 0; }
@@ -334,18 +386,31 @@ class VirtualDevice final : public tavrel::LinkTransport {
       const milliseconds delay = Delay(script_.Byte());
       Datagram d = proper();
       switch (kind & 7) {
-        case 1: d.bytes.at(StatusByte(CodeOf(frame))) = script_.Byte(); break;
-        case 2: d.bytes = ProperReply(sent_[sent_.size() - 1 - script_.Byte() % sent_.size()], shape_); break;
+        case 1:
+          d.bytes.at(StatusByte(CodeOf(frame))) = script_.Byte();
+          break;
+        case 2:
+          d.bytes = ProperReply(sent_[sent_.size() - 1 - script_.Byte() % sent_.size()], shape_);
+          break;
         case 3: {
           const auto raw = script_.Bytes(script_.Byte() % 48);
           d.bytes.assign(raw.begin(), raw.end());
           break;
         }
-        case 4: d.bytes[2] = script_.Byte(); break;
-        case 5: d.bytes[1] = script_.Byte(); break;
-        case 6: d.readError = true; break;
-        case 7: d.bytes.insert(d.bytes.end(), 1 + script_.Byte() % 8, std::uint8_t{0x5A}); break;
-        default: break;
+        case 4:
+          d.bytes[2] = script_.Byte();
+          break;
+        case 5:
+          d.bytes[1] = script_.Byte();
+          break;
+        case 6:
+          d.readError = true;
+          break;
+        case 7:
+          d.bytes.insert(d.bytes.end(), 1 + script_.Byte() % 8, std::uint8_t{0x5A});
+          break;
+        default:
+          break;
       }
       if ((kind & 0x08) != 0 && !d.bytes.empty()) d.bytes.resize(script_.Byte() % d.bytes.size());
       if ((kind & 0x10) != 0) d.sender = kStrangerAddress;
@@ -405,8 +470,8 @@ const Texts& Lang() {
 
 bool IsReadCommand(std::uint8_t code) {
   const auto shape = ShapeOf(code);
-  return shape && (shape->kind == ReplyKind::Read || shape->kind == ReplyKind::PortRead ||
-                   shape->kind == ReplyKind::Groups);
+  return shape &&
+         (shape->kind == ReplyKind::Read || shape->kind == ReplyKind::PortRead || shape->kind == ReplyKind::Groups);
 }
 
 // A failing read leaves the record as it was, except a search whose reply was taken but whose
@@ -549,37 +614,84 @@ using Command = int (*)(DeviceRecord&, std::uint8_t, tavrel::FlowHost&, std::spa
 
 // The 27 commands, each as the single-command mode calls it.
 constexpr std::array<Command, 27> kCommands{
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SearchDevice(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetResEnable(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetNetParams(r); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetComBase(r, p); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetComNet(r, p); },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SearchDevice(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetResEnable(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetNetParams(r);
+    },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetComBase(r, p);
+    },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetComNet(r, p);
+    },
     [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetDns(r); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetComNetComm(r, p); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::GetExtParams(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::UnlockDevice(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetDevName(r); },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetComNetComm(r, p);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::GetExtParams(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::UnlockDevice(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetDevName(r);
+    },
     [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetMac(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetResEnable(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetIpAllocType(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetNetParams(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetIpReport(r); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetComBase(r, p); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetComNet(r, p); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetPassword(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::FactoryReset(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SaveAndRestart(r); },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetResEnable(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetIpAllocType(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetNetParams(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetIpReport(r);
+    },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetComBase(r, p);
+    },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetComNet(r, p);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetPassword(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::FactoryReset(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SaveAndRestart(r);
+    },
     [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetDns(r); },
-    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetComNetComm(r, p); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::SetExtParams(r); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost& h, std::span<const std::uint8_t>) { return tavrel::EnterFirmwareUpdate(r, &h); },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::EraseFirmware(r); },
+    [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetComNetComm(r, p);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::SetExtParams(r);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost& h, std::span<const std::uint8_t>) {
+      return tavrel::EnterFirmwareUpdate(r, &h);
+    },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::EraseFirmware(r);
+    },
     [](DeviceRecord& r, std::uint8_t p, tavrel::FlowHost&, std::span<const std::uint8_t> image) {
       const auto number = static_cast<std::size_t>(p % tavrel::FirmwarePacketCount(image.size()));
       const auto chunk = image.subspan(number * kChunkBytes);
-      return tavrel::SendFirmwareData(r, static_cast<std::uint8_t>(number), chunk.first(std::min(kChunkBytes, chunk.size())));
+      return tavrel::SendFirmwareData(r, static_cast<std::uint8_t>(number),
+                                      chunk.first(std::min(kChunkBytes, chunk.size())));
     },
-    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) { return tavrel::EndFirmwareUpdate(r); },
+    [](DeviceRecord& r, std::uint8_t, tavrel::FlowHost&, std::span<const std::uint8_t>) {
+      return tavrel::EndFirmwareUpdate(r);
+    },
 };
 
 }  // namespace

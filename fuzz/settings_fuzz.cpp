@@ -18,8 +18,9 @@
 namespace {
 
 // A fixed key instead of a random one, so that seeds holding a protected password decrypt.
-constexpr std::array<std::uint8_t, 32> kKey{'t', 'a', 'v', 'r', 'e', 'l', '-', 'f', 'u', 'z', 'z', '-', 'k', 'e', 'y', '-',
-                                            0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15};
+constexpr std::array<std::uint8_t, 32> kKey{'t', 'a', 'v', 'r', 'e', 'l', '-', 'f', 'u', 'z', 'z',
+                                            '-', 'k', 'e', 'y', '-', 0,   1,   2,   3,   4,   5,
+                                            6,   7,   8,   9,   10,  11,  12,  13,  14,  15};
 
 void WriteKeyFile() {
   const auto folder = tavrel::fuzz::PrivateHome::Path() / "tavrel";

@@ -16,10 +16,10 @@ void SetApplicationIdentity() {
 }
 
 void DescribeOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QStringLiteral(
-      "Configuration tool for KX serial device servers: finds them on the local networks, reads and\n"
-      "writes their parameters, unlocks them, changes their password and updates their firmware.\n"
-      "For scripts and many devices at once, see tavrel-cli."));
+  parser.setApplicationDescription(
+      QStringLiteral("Configuration tool for KX serial device servers: finds them on the local networks, reads and\n"
+                     "writes their parameters, unlocks them, changes their password and updates their firmware.\n"
+                     "For scripts and many devices at once, see tavrel-cli."));
   // Qt's own options are single-dash words (-platform, -reverse): read as letters they would
   // spell -v or -h.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

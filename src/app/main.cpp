@@ -1,5 +1,5 @@
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/tavrel_app.h"

@@ -7,8 +7,8 @@
 #include "app/command_line.h"
 #include "base/paths.h"
 #include "lang/language.h"
-#include "ui/qt_translation.h"
 #include "ui/app_icon.h"
+#include "ui/qt_translation.h"
 #include "ui/tavrel_dlg.h"
 
 namespace tavrel {

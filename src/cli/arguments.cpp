@@ -311,8 +311,9 @@ std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, st
   if (parsed.addresses.empty()) return refuse("name one device or more");
   // One file's DevIp on several devices would put them all at one address.
   if (parsed.addresses.size() > 1 && !parsed.keepAddress) {
-    return refuse("one file for several devices needs --keep-address, or they would all take its DevIp; "
-                  "nothing was sent");
+    return refuse(
+        "one file for several devices needs --keep-address, or they would all take its DevIp; "
+        "nothing was sent");
   }
   if (!parsed.file) return refuse("--from FILE is missing");
   return parsed;

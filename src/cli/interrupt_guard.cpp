@@ -85,12 +85,16 @@ namespace {
 
 std::string SignalName(int signal) {
   switch (signal) {
-    case SIGINT: return "interrupt (SIGINT)";
-    case SIGTERM: return "termination request (SIGTERM)";
+    case SIGINT:
+      return "interrupt (SIGINT)";
+    case SIGTERM:
+      return "termination request (SIGTERM)";
 #ifdef SIGHUP
-    case SIGHUP: return "hangup (SIGHUP)";
+    case SIGHUP:
+      return "hangup (SIGHUP)";
 #endif
-    default: return "signal " + std::to_string(signal);
+    default:
+      return "signal " + std::to_string(signal);
   }
 }
 

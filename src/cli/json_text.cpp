@@ -26,11 +26,21 @@ std::string JsonString(std::string_view utf8) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
           AppendEscape(out, static_cast<unsigned char>(c));
@@ -50,8 +60,9 @@ std::string DeviceJson(const DeviceRecord& record) {
 }
 
 std::string FailureJson(std::uint32_t address, const DeviceRecord& record) {
-  return "{\"CurrentIp\":" + JsonString(IpToText(address)) + ",\"Failed\":true,\"OperationName\":" +
-         JsonString(record.OperationName) + ",\"ResultText\":" + JsonString(record.ResultText) + "}";
+  return "{\"CurrentIp\":" + JsonString(IpToText(address)) +
+         ",\"Failed\":true,\"OperationName\":" + JsonString(record.OperationName) +
+         ",\"ResultText\":" + JsonString(record.ResultText) + "}";
 }
 
 }  // namespace tavrel::cli

@@ -15,24 +15,23 @@
 #include "base/secure_memory.h"
 #include "base/text_format.h"
 #include "cli/cli_host.h"
+#include "cli/fleet_display.h"
 #include "cli/interrupt_guard.h"
 #include "cli/json_text.h"
 #include "cli/terminal_text.h"
+#include "fleet/device_backup.h"
+#include "fleet/fleet_runner.h"
 #include "lang/language.h"
 #include "maintenance/unlock_flow.h"
 #include "params/param_check.h"
 #include "params/param_file.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
-#include "fleet/device_backup.h"
-#include "fleet/fleet_runner.h"
-#include "cli/fleet_display.h"
 #include "protocol/exchange.h"
 #include "protocol/wire.h"
 
 namespace tavrel::cli {
 namespace {
-
 
 // Log lines of one device's flows, for the error stream (standard output holds only results).
 // Several devices log through one stream at once, so they share the lock, and each line names
@@ -281,7 +280,6 @@ void PrintChanges(const std::vector<std::pair<std::string, std::string>>& before
   if (after.DevMac != macBefore) out << "DevMac: " << MacToText(macBefore) << " → " << MacToText(after.DevMac) << '\n';
 }
 
-
 }  // namespace
 
 namespace {
@@ -354,9 +352,8 @@ int WriteFleet(const WriteArgs& args, const std::string* password, Streams io) {
   if (args.dryRun) {
     outcomes = runner.Run(job, display);
   } else {
-    const InterruptGuard guard(guardHost, kWriteStopLeaves, [&display](const std::string& line) {
-      display.Notice(line);
-    });
+    const InterruptGuard guard(guardHost, kWriteStopLeaves,
+                               [&display](const std::string& line) { display.Notice(line); });
     outcomes = runner.Run(job, display, &guardHost.stopRequested);
   }
   display.Finish();

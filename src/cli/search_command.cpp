@@ -48,8 +48,8 @@ void PrintRecords(const std::vector<DeviceRecordPtr>& records, bool json, std::o
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const DeviceRecord& record = *records[i];
-    out << i + 1 << '\t' << TerminalText(record.DisplayName) << '\t' << IpToText(record.CurrentIp) << '\t' << record.MacText()
-        << '\t' << TerminalText(record.VersionText()) << '\t' << int{record.PortCount} << '\n';
+    out << i + 1 << '\t' << TerminalText(record.DisplayName) << '\t' << IpToText(record.CurrentIp) << '\t'
+        << record.MacText() << '\t' << TerminalText(record.VersionText()) << '\t' << int{record.PortCount} << '\n';
   }
 }
 

@@ -92,7 +92,10 @@ std::vector<std::uint8_t> StatusReply(std::uint8_t code, std::span<const std::ui
 }
 
 DeviceLogic::DeviceLogic(const DeviceSettings& factory, bool firmwareAnyOrder)
-    : factory_(NormalizeSettings(factory)), running_(factory_), pending_(factory_), firmwareAnyOrder_(firmwareAnyOrder) {}
+    : factory_(NormalizeSettings(factory)),
+      running_(factory_),
+      pending_(factory_),
+      firmwareAnyOrder_(firmwareAnyOrder) {}
 
 Outcome DeviceLogic::Handle(std::span<const std::uint8_t> request) {
   if (request.size() < 3 || request[0] != kStart) return {};

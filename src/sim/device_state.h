@@ -64,14 +64,14 @@ struct Fault {
   int delayMs = 0;          // answer after this delay (other devices keep answering meanwhile)
   bool staleExtra = false;  // after the reply, send the same reply again staleDelayMs later
   int staleDelayMs = 20;
-  int packet = -1;          // >=0: only firmware data packets with this number
-  int times = 0;            // >0: everything but dropFirst applies to the first N answered requests only
-  int lengthByte = -1;      // >=0: put this value in reply byte 2
-  int portIndex = -1;       // >=0: put this value in reply byte 3 of per-port replies
-  int oversizeBy = 0;       // append this many extra bytes to the reply datagram
-  int truncateTo = -1;      // >=0: send only this many bytes of the reply, its length byte unchanged
-  int refuseStatus = -1;    // >=0: do not carry the command out, answer the status reply with this status
-  int replyLossPercent = 0; // carry the command out but lose this share of the replies (repeatably)
+  int packet = -1;           // >=0: only firmware data packets with this number
+  int times = 0;             // >0: everything but dropFirst applies to the first N answered requests only
+  int lengthByte = -1;       // >=0: put this value in reply byte 2
+  int portIndex = -1;        // >=0: put this value in reply byte 3 of per-port replies
+  int oversizeBy = 0;        // append this many extra bytes to the reply datagram
+  int truncateTo = -1;       // >=0: send only this many bytes of the reply, its length byte unchanged
+  int refuseStatus = -1;     // >=0: do not carry the command out, answer the status reply with this status
+  int replyLossPercent = 0;  // carry the command out but lose this share of the replies (repeatably)
 
   bool operator==(const Fault&) const = default;
 };

@@ -294,8 +294,8 @@ void Simulator::Respond(Device& device, std::uint32_t peer, std::uint16_t peerPo
     } else {
       outcome = device.logic_.Handle(request);
     }
-    const bool lost = fault.replyLossPercent > 0 &&
-                      static_cast<int>(device.lossRandom_() % 100) < fault.replyLossPercent;
+    const bool lost =
+        fault.replyLossPercent > 0 && static_cast<int>(device.lossRandom_() % 100) < fault.replyLossPercent;
     if (!outcome.reply.empty() && lost) {
       // The device did the work; only its answer goes missing. A restart it owes still comes.
       if (outcome.restart != RestartKind::None) {

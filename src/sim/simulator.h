@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +75,7 @@ class Device {
   int restartMs_;
   std::vector<std::vector<std::uint8_t>> requests_;
   std::map<std::pair<std::uint8_t, int>, FaultState> faults_;  // by code and packet (-1: any)
-  std::minstd_rand lossRandom_;  // seeded from the address, so a lossy run repeats
+  std::minstd_rand lossRandom_;                                // seeded from the address, so a lossy run repeats
   bool restarting_ = false;
   RestartKind restartKind_ = RestartKind::None;
   Clock::time_point restartEnds_{};

@@ -45,8 +45,7 @@ QString TooLongMessage(int maxChars) {
 }
 
 QString RangeMessage(long long low, long long high) {
-  return QString::fromStdString(
-      FormatText(LangText("IDS_DDX_RANGE"), {std::int64_t{low}, std::int64_t{high}}));
+  return QString::fromStdString(FormatText(LangText("IDS_DDX_RANGE"), {std::int64_t{low}, std::int64_t{high}}));
 }
 
 std::optional<std::uint32_t> ReadUnsigned(QLineEdit* box) {

@@ -9,13 +9,12 @@ namespace {
 
 // One letter per menu and per entry, unique among the menu bar's titles and within each menu.
 constexpr std::pair<std::string_view, char> kLetters[] = {
-    {"IDS_PROGRAM", 'F'},    {"IDS_SAVE_LOG", 'S'},  {"IDS_EXIT", 'X'},        // File
-    {"IDS_PARMS", 'P'},      {"IDS_OPTION", 'O'},                              // Parameters
-    {"IDS_FAST_IP", 'Q'},                                                      // the menu bar's command
-    {"IDS_OPER", 'O'},       {"IDS_CHANGE_PWD", 'C'}, {"IDS_RESTART", 'R'}, {"IDS_RESET", 'F'},
-    {"IDS_REPORT", 'R'},     {"IDS_IP_REPORT", 'I'},
-    {"IDS_OTHER", 'T'},      {"IDS_IMPORT", 'I'},    {"IDS_EXPORT", 'E'},      {"IDS_COM_CFG", 'V'},
-    {"IDS_HELP", 'H'},       {"IDS_ABOUT", 'A'},     {"IDS_FIRM_WIRE", 'F'},
+    {"IDS_PROGRAM", 'F'},   {"IDS_SAVE_LOG", 'S'},   {"IDS_EXIT", 'X'},  // File
+    {"IDS_PARMS", 'P'},     {"IDS_OPTION", 'O'},                         // Parameters
+    {"IDS_FAST_IP", 'Q'},                                                // the menu bar's command
+    {"IDS_OPER", 'O'},      {"IDS_CHANGE_PWD", 'C'}, {"IDS_RESTART", 'R'},   {"IDS_RESET", 'F'},  {"IDS_REPORT", 'R'},
+    {"IDS_IP_REPORT", 'I'}, {"IDS_OTHER", 'T'},      {"IDS_IMPORT", 'I'},    {"IDS_EXPORT", 'E'}, {"IDS_COM_CFG", 'V'},
+    {"IDS_HELP", 'H'},      {"IDS_ABOUT", 'A'},      {"IDS_FIRM_WIRE", 'F'},
 };
 
 }  // namespace

@@ -57,9 +57,8 @@ CDlgOption::CDlgOption(AppSettings& settings, std::function<void()> applyMainTex
   connect(ui_->allowParamChange, &QCheckBox::clicked, this, [this](bool checked) {
     if (!checked) ui_->allowMacChange->setChecked(false);
   });
-  connect(ui_->showPassword, &QCheckBox::toggled, this, [this](bool shown) {
-    ui_->unlockPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
+  connect(ui_->showPassword, &QCheckBox::toggled, this,
+          [this](bool shown) { ui_->unlockPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
   // Connected after the list is filled, so that only a change of selection switches languages.
   connect(ui_->languageList, &QComboBox::currentIndexChanged, this, &CDlgOption::OnLanguageChanged);
 }

@@ -39,10 +39,11 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
   QMessageBox box(icon, caption, text, buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   // The buttons speak the language file's language, whichever Qt translation is installed.
-  static const std::pair<QMessageBox::StandardButton, const char*> kButtonKeys[] = {{QMessageBox::Ok, "IDS_BTN_OK"},
-                                                                                    {QMessageBox::Cancel, "IDS_BTN_CANCEL"},
-                                                                                    {QMessageBox::Yes, "IDS_BTN_YES"},
-                                                                                    {QMessageBox::No, "IDS_BTN_NO"}};
+  static const std::pair<QMessageBox::StandardButton, const char*> kButtonKeys[] = {
+      {QMessageBox::Ok, "IDS_BTN_OK"},
+      {QMessageBox::Cancel, "IDS_BTN_CANCEL"},
+      {QMessageBox::Yes, "IDS_BTN_YES"},
+      {QMessageBox::No, "IDS_BTN_NO"}};
   for (const auto& [button, key] : kButtonKeys) {
     if (QAbstractButton* b = box.button(button)) b->setText(QString::fromStdString(LangText(key)));
   }

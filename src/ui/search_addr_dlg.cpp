@@ -32,9 +32,7 @@ CDlgSearchAddr::CDlgSearchAddr(const SearchRange& suggested, QWidget* parent)
 
 CDlgSearchAddr::~CDlgSearchAddr() = default;
 
-int CDlgSearchAddr::ModeFromControls() const {
-  return ui_->rangeMode->isChecked() ? kRangeMode : kEveryNetworkMode;
-}
+int CDlgSearchAddr::ModeFromControls() const { return ui_->rangeMode->isChecked() ? kRangeMode : kEveryNetworkMode; }
 
 void CDlgSearchAddr::ShowMode() {
   ui_->rangeMode->setChecked(mode_ == kRangeMode);

@@ -12,8 +12,8 @@
 #include "maintenance/unlock_flow.h"
 #include "params/read_flow.h"
 #include "params/write_flow.h"
-#include "ui/app_icon.h"
 #include "search/reply_receiver.h"
+#include "ui/app_icon.h"
 #include "ui/device_list_model.h"
 #include "ui/dialog_texts.h"
 #include "ui/fleet_progress.h"
@@ -33,7 +33,6 @@ QString Text(std::string_view key) { return QString::fromStdString(LangText(key)
 
 // The shortest time between two updates of the progress bar.
 constexpr std::chrono::milliseconds kProgressInterval{30};
-
 
 }  // namespace
 
@@ -114,7 +113,8 @@ void CTavrelDlg::BuildMenu() {
     return menu;
   };
   const auto addCommand = [&](QMenu* menu, int command, const char* text) {
-    QAction* action = menu != nullptr ? menu->addAction(QString::fromUtf8(text)) : bar->addAction(QString::fromUtf8(text));
+    QAction* action =
+        menu != nullptr ? menu->addAction(QString::fromUtf8(text)) : bar->addAction(QString::fromUtf8(text));
     action->setProperty("commandId", command);
     connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
     commands_[command] = action;
@@ -158,18 +158,26 @@ void CTavrelDlg::ConnectControls() {
 }
 
 void CTavrelDlg::ApplyMainTexts() {
-  static constexpr const char* kMenuKeys[] = {"IDS_PROGRAM", "IDS_PARMS", nullptr, "IDS_OPER",
+  static constexpr const char* kMenuKeys[] = {"IDS_PROGRAM", "IDS_PARMS", nullptr,   "IDS_OPER",
                                               "IDS_REPORT",  "IDS_OTHER", "IDS_HELP"};
   std::size_t menuIndex = 0;
   for (const char* key : kMenuKeys) {
     if (key == nullptr) continue;
     menus_[menuIndex++]->setTitle(MenuText(key));
   }
-  static constexpr std::pair<int, const char*> kCommandKeys[] = {
-      {kSaveLog, "IDS_SAVE_LOG"},    {kExit, "IDS_EXIT"},        {kOptions, "IDS_OPTION"},   {kQuickConfig, "IDS_FAST_IP"},
-      {kChangePassword, "IDS_CHANGE_PWD"}, {kRestart, "IDS_RESTART"}, {kFactoryReset, "IDS_RESET"},
-      {kIpReport, "IDS_IP_REPORT"},  {kImport, "IDS_IMPORT"},    {kExport, "IDS_EXPORT"},
-      {kVirtualCom, "IDS_COM_CFG"},  {kAbout, "IDS_ABOUT"},      {kFirmware, "IDS_FIRM_WIRE"}};
+  static constexpr std::pair<int, const char*> kCommandKeys[] = {{kSaveLog, "IDS_SAVE_LOG"},
+                                                                 {kExit, "IDS_EXIT"},
+                                                                 {kOptions, "IDS_OPTION"},
+                                                                 {kQuickConfig, "IDS_FAST_IP"},
+                                                                 {kChangePassword, "IDS_CHANGE_PWD"},
+                                                                 {kRestart, "IDS_RESTART"},
+                                                                 {kFactoryReset, "IDS_RESET"},
+                                                                 {kIpReport, "IDS_IP_REPORT"},
+                                                                 {kImport, "IDS_IMPORT"},
+                                                                 {kExport, "IDS_EXPORT"},
+                                                                 {kVirtualCom, "IDS_COM_CFG"},
+                                                                 {kAbout, "IDS_ABOUT"},
+                                                                 {kFirmware, "IDS_FIRM_WIRE"}};
   for (const auto& [command, key] : kCommandKeys) commands_.at(command)->setText(MenuText(key));
 
   ApplyDialogTexts(this, 102);
@@ -178,7 +186,8 @@ void CTavrelDlg::ApplyMainTexts() {
 
   GrowColumnsToHeadings(ui_->deviceList);
   pageSet_->ApplyTexts();
-  setWindowTitle(QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QString::fromStdString(ProgramDisplayVersion())));
+  setWindowTitle(
+      QStringLiteral("%1 %2").arg(QStringLiteral("Tavrel"), QString::fromStdString(ProgramDisplayVersion())));
 }
 
 void CTavrelDlg::FillAllPages() { pageSet_->FillAllPages(currentDevice_.get()); }
@@ -251,8 +260,7 @@ void CTavrelDlg::OnProgressPosted() {
   const auto due = progressShownAt_ + kProgressInterval;
   const auto now = std::chrono::steady_clock::now();
   if (now < due) {
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), this,
-                       &CTavrelDlg::ShowPostedProgress);
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), this, &CTavrelDlg::ShowPostedProgress);
     return;
   }
   ShowPostedProgress();

@@ -164,10 +164,10 @@ class CTavrelDlg : public QMainWindow {
   ReadStarter readStarter_;
   WriteStarter writeStarter_;
   std::unique_ptr<PageSet> pageSet_;  // after host_: the pages read its allowMacChange
-  LogTail* logTail_ = nullptr;  // a child of the log box
+  LogTail* logTail_ = nullptr;        // a child of the log box
   std::shared_ptr<LocalAddressSource> localAddresses_;
-  std::shared_ptr<SearchSocket> searchSocket_;  // shared with the search worker
-  std::unique_ptr<ReplyReceiver> replyReceiver_;  // empties the search socket on its own thread
+  std::shared_ptr<SearchSocket> searchSocket_;               // shared with the search worker
+  std::unique_ptr<ReplyReceiver> replyReceiver_;             // empties the search socket on its own thread
   std::chrono::steady_clock::time_point progressShownAt_{};  // the bar's last update
   std::uint32_t rangeStart_ = 0;
   std::uint32_t rangeEnd_ = 0;
@@ -175,8 +175,8 @@ class CTavrelDlg : public QMainWindow {
   bool fillingList_ = false;
   bool takingReplies_ = false;            // inside a slice of search replies
   bool showCurrentAfterReplies_ = false;  // the slice listed a device that is now current
-  int firmwarePackets_ = 0;       // packets of the firmware upload started here; 0 while none runs
-  int deviceChangesRunning_ = 0;  // writes and uploads started here whose thread has not ended
+  int firmwarePackets_ = 0;               // packets of the firmware upload started here; 0 while none runs
+  int deviceChangesRunning_ = 0;          // writes and uploads started here whose thread has not ended
   std::optional<std::chrono::steady_clock::time_point> firmwareDataStart_;  // when its packets began
   std::shared_ptr<FleetProgress> fleetProgress_;  // the command on several devices that runs; null while none
 };

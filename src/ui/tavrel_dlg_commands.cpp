@@ -10,7 +10,6 @@
 #include "lang/language.h"
 #include "params/param_check.h"
 #include "params/param_file.h"
-#include "ui/prompts.h"
 #include "search/local_addresses.h"
 #include "search/reply_receiver.h"
 #include "search/reply_slice.h"
@@ -23,6 +22,7 @@
 #include "ui/device_list_model.h"
 #include "ui/device_task.h"
 #include "ui/option_dlg.h"
+#include "ui/prompts.h"
 #include "ui/search_addr_dlg.h"
 #include "ui/tavrel_dlg.h"
 #include "ui/ui_tavrel_dlg.h"
@@ -130,7 +130,8 @@ void CTavrelDlg::OnCommand(int command) {
       close();
       break;
     case kOptions: {
-      CDlgOption dialog(settings_, [this] { ApplyMainTexts(); }, this);
+      CDlgOption dialog(
+          settings_, [this] { ApplyMainTexts(); }, this);
       dialog.exec();
       // The dialog loaded the stored values into the copies; after OK it also holds the new ones.
       host_->allowMacChange = settings_.allowMacChange.load();
@@ -180,8 +181,9 @@ void CTavrelDlg::ExportCurrent() {
   if (!CurrentIsIdle()) return;
   // What the pages show is what the user means to save, so they go into the record first.
   if (StoreAllPages(currentDevice_->ExtKind != 0) != 0) return;
-  const QString path = Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_EXPORT_CFG")),
-                                               QString::fromStdString(currentDevice_->NameText()) + QStringLiteral(".ini"));
+  const QString path =
+      Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_EXPORT_CFG")),
+                              QString::fromStdString(currentDevice_->NameText()) + QStringLiteral(".ini"));
   if (path.isEmpty()) return;
   ExportError error = ExportError::None;
   ExportParams(*currentDevice_, std::filesystem::path(path.toStdU16String()), &error);

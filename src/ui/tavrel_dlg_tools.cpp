@@ -25,9 +25,9 @@ void CTavrelDlg::OnVirtualCom() {
 }
 
 void CTavrelDlg::OnSaveLog() {
-  const QString path =
-      Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_SAVE_LOG")), QStringLiteral("tavrel-log.txt"),
-                              QString::fromStdString(LangText("IDS_LOG_FILE_FILTER")));
+  const QString path = Prompts::PromptFilePath(this, false, QString::fromStdString(LangText("IDS_SAVE_LOG")),
+                                               QStringLiteral("tavrel-log.txt"),
+                                               QString::fromStdString(LangText("IDS_LOG_FILE_FILTER")));
   if (path.isEmpty()) return;
   // Taken when the user has picked the file, so it holds every line shown until then.
   const QByteArray text = ui_->logBox->toPlainText().toUtf8();

@@ -40,7 +40,11 @@ struct ProgressEvent : QEvent {
 
 struct WorkerMessageEvent : QEvent {
   WorkerMessageEvent(QString t, QString c, int i, std::shared_ptr<std::promise<int>> a)
-      : QEvent(static_cast<Type>(WM_WORKER_MESSAGE)), text(std::move(t)), caption(std::move(c)), icon(i), answer(std::move(a)) {}
+      : QEvent(static_cast<Type>(WM_WORKER_MESSAGE)),
+        text(std::move(t)),
+        caption(std::move(c)),
+        icon(i),
+        answer(std::move(a)) {}
   ~WorkerMessageEvent() override {
     // A box that was never shown still releases the worker waiting on it.
     if (!answered) answer->set_value(0);

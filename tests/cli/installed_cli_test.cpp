@@ -30,8 +30,7 @@ class InstalledCliTest : public test::TempHome {
   fs::path User() const { return Home() / "user"; }
   void InstallChineseFile() const {
     fs::create_directories(Prefix() / "share" / "tavrel" / "Language");
-    fs::copy_file(fs::path(TAVREL_LANGUAGE_DIR) / "cn.ini",
-                  Prefix() / "share" / "tavrel" / "Language" / "cn.ini");
+    fs::copy_file(fs::path(TAVREL_LANGUAGE_DIR) / "cn.ini", Prefix() / "share" / "tavrel" / "Language" / "cn.ini");
   }
   CliRun Run(const std::string& args) const {
     return test::RunProgram("env -u TAVREL_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + User().string() + " " +

@@ -58,8 +58,9 @@ TEST_F(LanguageCliTest, LangChoosesForOneRunWithoutRecordingOrWriting) {
   EXPECT_EQ(ReadBytes(SettingsPath()), settings);
 
   // A file's language is found by its display name; what it lacks comes from built-in English.
-  WriteBytes(Home() / "Language" / "de.ini",
-             test::Utf16LeFile("[Setting]\r\nLanguage=Deutsch\r\nLocale=de\r\n[String]\r\nIDS_SEARCH_DEV=Gerät suchen\r\n"));
+  WriteBytes(
+      Home() / "Language" / "de.ini",
+      test::Utf16LeFile("[Setting]\r\nLanguage=Deutsch\r\nLocale=de\r\n[String]\r\nIDS_SEARCH_DEV=Gerät suchen\r\n"));
   const CliRun german = RunCli("--lang Deutsch probe " + silent_);
   EXPECT_EQ(german.exitCode, 1);
   EXPECT_NE(german.err.find("Gerät suchen"), std::string::npos) << german.err;

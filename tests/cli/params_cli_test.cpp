@@ -9,9 +9,9 @@
 
 #include "base/ini_file.h"
 #include "base/ipv4_text.h"
+#include "cli/cli_child.h"
 #include "sim/test_bench.h"
 #include "sim/wire.h"
-#include "cli/cli_child.h"
 #include "support/cli_runner.h"
 #include "support/temp_home.h"
 
@@ -22,7 +22,6 @@ using test::CliRun;
 using test::RunCli;
 
 using namespace std::chrono_literals;
-
 
 std::string MacText(const std::array<std::uint8_t, 6>& m) {
   char text[18];
@@ -221,8 +220,8 @@ TEST_F(ParamsCliTest, SignalsDuringAWriteFirstExplainThenStopBeforeTheSave) {
     SCOPED_TRACE(signals);
     bench[0].ClearRequests();
     bench[0].SetFault(kxsim::wire::kSetNetParams, kxsim::Fault{.delayMs = 600});
-    test::ChildProcess write(TAVREL_CLI_PATH, {"write", ip, "--from", file}, Home(),
-                             test::ChildProcess::Output::kFiles, password.string());
+    test::ChildProcess write(TAVREL_CLI_PATH, {"write", ip, "--from", file}, Home(), test::ChildProcess::Output::kFiles,
+                             password.string());
     ASSERT_TRUE(write.Started());
     ASSERT_TRUE(WaitUntil([&] { return received(kxsim::wire::kSetNetParams) > 0; }));
     for (int i = 0; i < signals; ++i) {
@@ -303,10 +302,14 @@ TEST_F(ParamsCliTest, FaultyFileIsRefusedBeforeAnythingIsUnlocked) {
     bool dropSecondPort;
     std::vector<std::string> named;
   } cases[] = {
-      {"values out of range", {{"Com1Param/ComNetLive", "0"}, {"NetParam/DevIp", "10.0.0.256"}}, false,
+      {"values out of range",
+       {{"Com1Param/ComNetLive", "0"}, {"NetParam/DevIp", "10.0.0.256"}},
+       false,
        {"NetParam/DevIp (not an address)", "Com1Param/ComNetLive (out of range)"}},
       // A keep-alive of 0 is fine on the UDP port 2.
-      {"udp keep-alive", {{"Com2Param/ComNetLive", "0"}, {"Com2Param/ComDataLen", "9"}}, false,
+      {"udp keep-alive",
+       {{"Com2Param/ComNetLive", "0"}, {"Com2Param/ComDataLen", "9"}},
+       false,
        {"Com2Param/ComDataLen (out of range)"}},
       {"a file of a one-port device", {}, true, {"Com2Param/ComBtv (missing)", "Com2Param/ComNetServerPort (missing)"}},
   };
@@ -357,7 +360,8 @@ TEST_F(ParamsCliTest, DryRunPrintsWhatTheFileWouldChangeAndSendsNoWrite) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "NetParam/DevIp: " + ip + " → " + moved +
                          "\nCom1Param/ComNetPort: 5001 → 6001\nCom1Param/ComNetSerhttp: h\"q → new.example\n"
-                         "DevMac: " + MacText(before.mac) + " → 00-1A-2B-3C-4D-5E\n");
+                         "DevMac: " +
+                         MacText(before.mac) + " → 00-1A-2B-3C-4D-5E\n");
   EXPECT_FALSE(bench[0].Requests().empty());
   EXPECT_FALSE(ChangesSent(bench[0]));
   EXPECT_EQ(bench[0].Running(), before);
@@ -380,8 +384,7 @@ TEST_F(ParamsCliTest, BadMacOrMacForSeveralDevicesSendsNothing) {
         "write " + a + " " + b + " --from " + file + " --mac 00-1A-2B-3C-4D-5E --dry-run"}) {
     const CliRun run = RunCli(args, "pw\n");
     EXPECT_EQ(run.exitCode, 2) << args;
-    EXPECT_NE(run.err.find("usage: tavrel-cli write IP... --from FILE [--keep-address]"), std::string::npos)
-        << args;
+    EXPECT_NE(run.err.find("usage: tavrel-cli write IP... --from FILE [--keep-address]"), std::string::npos) << args;
   }
   EXPECT_TRUE(bench[0].Requests().empty());
   EXPECT_TRUE(bench[1].Requests().empty());

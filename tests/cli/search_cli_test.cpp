@@ -16,7 +16,6 @@
 namespace tavrel {
 namespace {
 
-
 // Every run of this file sees a local-address list of the test's choosing (none unless a test
 // names one), so a search over "every network" can only reach the simulated devices.
 class SearchCliTest : public test::TempHome {
@@ -48,7 +47,8 @@ std::string MacOf(std::uint32_t address) {
 
 TEST_F(SearchCliTest, FortyDevicesAreListedInAddressOrderAsJson) {
   kxsim::TestBench bench(40);
-  const test::CliRun run = test::RunCli("search --range " + Prefix(bench) + "1-" + Prefix(bench) + "254 --json --wait 500");
+  const test::CliRun run =
+      test::RunCli("search --range " + Prefix(bench) + "1-" + Prefix(bench) + "254 --json --wait 500");
   EXPECT_EQ(run.exitCode, 0) << run.err;
 
   std::string expected = "[";

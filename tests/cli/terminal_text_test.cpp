@@ -32,7 +32,10 @@ TEST(TerminalTextTest, ControlsAndBackslashesAreShownNotSent) {
 }
 
 TEST(JsonStringTest, EscapesDeleteAndTheC1ControlsToo) {
-  EXPECT_EQ(JsonString("a\x7F" "b\xC2\x9B" "c\xC2\xA0\x1B"), "\"a\\u007fb\\u009bc\xC2\xA0\\u001b\"");
+  EXPECT_EQ(JsonString("a\x7F"
+                       "b\xC2\x9B"
+                       "c\xC2\xA0\x1B"),
+            "\"a\\u007fb\\u009bc\xC2\xA0\\u001b\"");
   EXPECT_EQ(JsonString("\"\\\n"), "\"\\\"\\\\\\n\"");
 }
 

@@ -194,8 +194,8 @@ TEST_F(ToolsCliTest, ListenWithoutPortUsesTheSettingsFileAndSeesSimulatedDevices
   const Run run = RunCli("listen --seconds 2 --json");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (int i = 0; i < 2; ++i) {
-    const std::string ip = "\"CurrentIp\":\"" + IpToText(bench.AddressOf(i)) + "\",\"DisplayName\":\"KX-SIM-" +
-                           std::to_string(i) + "\"";
+    const std::string ip =
+        "\"CurrentIp\":\"" + IpToText(bench.AddressOf(i)) + "\",\"DisplayName\":\"KX-SIM-" + std::to_string(i) + "\"";
     EXPECT_NE(run.out.find(ip), std::string::npos) << run.out;
   }
   EXPECT_EQ(run.out.find("\"Count\":1}"), std::string::npos) << "two seconds hold two reports of each: " << run.out;
@@ -212,10 +212,10 @@ TEST_F(ToolsCliTest, ListenOnAPortInUseFails) {
 }
 
 TEST_F(ToolsCliTest, BadArgumentsAreUsageErrors) {
-  for (const char* args : {"listen --port 70000", "listen --port x", "listen --seconds -1", "listen --seconds",
-                           "listen --bogus", "vcom", "vcom 127.0.0.2", "vcom nowhere out.ini",
-                           "vcom 127.0.0.2 out.ini --com 0", "vcom 127.0.0.2 out.ini --com 3,x",
-                           "vcom 127.0.0.2 out.ini --com 1,2,3,4,5,6,7,8,9", "vcom 127.0.0.2 a.ini b.ini"}) {
+  for (const char* args :
+       {"listen --port 70000", "listen --port x", "listen --seconds -1", "listen --seconds", "listen --bogus", "vcom",
+        "vcom 127.0.0.2", "vcom nowhere out.ini", "vcom 127.0.0.2 out.ini --com 0", "vcom 127.0.0.2 out.ini --com 3,x",
+        "vcom 127.0.0.2 out.ini --com 1,2,3,4,5,6,7,8,9", "vcom 127.0.0.2 a.ini b.ini"}) {
     const Run run = RunCli(args);
     EXPECT_EQ(run.exitCode, 2) << args;
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << args << ": " << run.err;
@@ -250,15 +250,14 @@ TEST_F(VcomCliTest, TwoPortDeviceGivesTheDriversFileWithTheProposedPorts) {
   const std::string ip = IpToText(bench.AddressOf(0));
   const Run run = RunCli("vcom " + ip + " " + File().string());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(Entries(File()), (std::vector<std::string>{
-                                 "[CommnParam]", "init=yes", "TotalNum=2", "WinStart=1", "NetConnectMode=0",
-                                 "NetTryTime=1000", "NetExcTime=500",
-                                 "[CfgTemp]", "ComOpMode=1", "ComLocalPort=5000", "RemotIp=" + ip, "RemotPort=4002",
-                                 "[ComVirtMap1]", "NetOpMode=1", "ComNum=2", "NetLocalPort=0",
-                                 "NetRemoteIp=" + ip, "NetRemotePort=4001",
-                                 "[ComVirtMap2]", "NetOpMode=0", "ComNum=3", "NetLocalPort=5000",
-                                 "NetRemoteIp=" + ip, "NetRemotePort=4002",
-                             }));
+  EXPECT_EQ(Entries(File()),
+            (std::vector<std::string>{
+                "[CommnParam]",    "init=yes",          "TotalNum=2",         "WinStart=1",         "NetConnectMode=0",
+                "NetTryTime=1000", "NetExcTime=500",    "[CfgTemp]",          "ComOpMode=1",        "ComLocalPort=5000",
+                "RemotIp=" + ip,   "RemotPort=4002",    "[ComVirtMap1]",      "NetOpMode=1",        "ComNum=2",
+                "NetLocalPort=0",  "NetRemoteIp=" + ip, "NetRemotePort=4001", "[ComVirtMap2]",      "NetOpMode=0",
+                "ComNum=3",        "NetLocalPort=5000", "NetRemoteIp=" + ip,  "NetRemotePort=4002",
+            }));
   EXPECT_NE(run.out.find("Port1: COM3\nPort2: COM4\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out, "Port1: COM3\nPort2: COM4\n") << "only the result on standard output";
   EXPECT_NE(run.err.find("搜索设备 成功"), std::string::npos) << "the read is logged: " << run.err;

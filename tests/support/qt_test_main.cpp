@@ -5,7 +5,8 @@
 #include "ui/prompts.h"
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   // A test that needs a screen of its own is built with it.
 #ifdef TAVREL_TEST_PLATFORM
   qputenv("QT_QPA_PLATFORM", TAVREL_TEST_PLATFORM);

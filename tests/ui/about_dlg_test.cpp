@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <QPushButton>
 #include "base/paths.h"
 #include "lang/language.h"
 #include "support/temp_home.h"
-#include <QPushButton>
 
 #include "support/find_child.h"
 

@@ -15,8 +15,8 @@
 #include "lang/language.h"
 #include "sim/test_bench.h"
 #include "sim/wire.h"
-#include "support/temp_home.h"
 #include "support/find_child.h"
+#include "support/temp_home.h"
 #include "ui/ipv4_edit.h"
 
 namespace tavrel {

@@ -44,7 +44,7 @@ TEST(DeviceListModelTest, InsertsAtTheSortedPlaceByUnsignedAddress) {
     const char* address;
     int row;  // where it must land
   };
-  const Step steps[] = {{"192.168.1.5", 0}, {"10.0.0.5", 0}, {"200.1.1.1", 2},
+  const Step steps[] = {{"192.168.1.5", 0},     {"10.0.0.5", 0},  {"200.1.1.1", 2},
                         {"255.255.255.254", 3}, {"127.0.0.9", 1}, {"0.0.0.1", 0}};
   for (const Step& step : steps) {
     const int row = model.Insert(Record(TextToIp(step.address), step.address));
@@ -54,12 +54,11 @@ TEST(DeviceListModelTest, InsertsAtTheSortedPlaceByUnsignedAddress) {
     EXPECT_EQ(signal.at(1).toInt(), step.row) << "announced where it goes";
     EXPECT_EQ(signal.at(2).toInt(), step.row);
   }
-  const std::vector<std::string> order{"0.0.0.1",   "10.0.0.5",  "127.0.0.9",
+  const std::vector<std::string> order{"0.0.0.1",     "10.0.0.5",  "127.0.0.9",
                                        "192.168.1.5", "200.1.1.1", "255.255.255.254"};
   EXPECT_EQ(Column(model, DeviceListModel::kAddressColumn), order);
   EXPECT_EQ(Column(model, DeviceListModel::kNameColumn), order);
-  EXPECT_EQ(Column(model, DeviceListModel::kNumberColumn),
-            (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(Column(model, DeviceListModel::kNumberColumn), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
   EXPECT_EQ(model.index(2, DeviceListModel::kAddressColumn).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
             Qt::AlignCenter);
   EXPECT_EQ(model.RowOfAddress(TextToIp("127.0.0.9")), 2);
@@ -119,8 +118,8 @@ TEST_P(DeviceListMoveTest, RefreshPutsTheRowWhereAFullSortWould) {
   EXPECT_EQ(model.RecordAt(to), moving);
   EXPECT_EQ(current.row(), to);
   EXPECT_EQ(model.index(to, DeviceListModel::kAddressColumn).data().toString().toStdString(), IpToText(c.to));
-  const auto firstAt = std::find_if(expected.begin(), expected.end(),
-                                    [&c](const DeviceRecordPtr& r) { return r->CurrentIp == c.to; });
+  const auto firstAt =
+      std::find_if(expected.begin(), expected.end(), [&c](const DeviceRecordPtr& r) { return r->CurrentIp == c.to; });
   EXPECT_EQ(model.RowOfAddress(c.to), static_cast<int>(firstAt - expected.begin()));
 }
 

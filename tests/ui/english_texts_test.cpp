@@ -44,9 +44,9 @@
 #include "ui/data_exchange.h"
 #include "ui/device_task.h"
 #include "ui/edit_pwd_dlg.h"
+#include "ui/ext_edit_dlg.h"
 #include "ui/fleet_outcome_dialog.h"
 #include "ui/fleet_progress.h"
-#include "ui/ext_edit_dlg.h"
 #include "ui/ip_report_dlg.h"
 #include "ui/option_dlg.h"
 #include "ui/port_edit_dlg.h"
@@ -80,8 +80,8 @@ class TextWalk {
 
   void Add(const QObject* where, const QString& what, const QString& text) {
     if (HasChinese(text)) {
-      found_.push_back(where->metaObject()->className() + std::string(" ") + where->objectName().toStdString() +
-                       " " + what.toStdString() + ": " + text.toStdString());
+      found_.push_back(where->metaObject()->className() + std::string(" ") + where->objectName().toStdString() + " " +
+                       what.toStdString() + ": " + text.toStdString());
     }
   }
 
@@ -102,7 +102,8 @@ class TextWalk {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) Add(w, QStringLiteral("text"), plain->toPlainText());
     if (auto* bar = qobject_cast<const QProgressBar*>(w)) Add(w, QStringLiteral("format"), bar->format());
     // The language list shows every language by its own name; those are not the program's texts.
-    if (auto* combo = qobject_cast<const QComboBox*>(w); combo != nullptr && combo->objectName() != QLatin1String("languageList")) {
+    if (auto* combo = qobject_cast<const QComboBox*>(w);
+        combo != nullptr && combo->objectName() != QLatin1String("languageList")) {
       for (int i = 0; i < combo->count(); ++i) Add(w, QStringLiteral("item"), combo->itemText(i));
     }
     if (auto* tabs = qobject_cast<const QTabBar*>(w)) {
@@ -267,10 +268,10 @@ TEST_F(EnglishTextsTest, EveryDialogOnItsOwn) {
   outcomes[2].state = FleetState::kBusy;
   outcomes[2].failureText = LangText("IDS_FLEET_BUSY");
   const std::vector<DeviceRecordPtr> fleet{Device(1), Device(2), Device(4)};
-  windows.push_back(std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_FIRM_WIRE")), fleet,
-                                                         outcomes, 7));
-  windows.push_back(std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_RESTART")), fleet,
-                                                         outcomes, 0));
+  windows.push_back(
+      std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_FIRM_WIRE")), fleet, outcomes, 7));
+  windows.push_back(
+      std::make_unique<FleetOutcomeDialog>(QString::fromStdString(LangText("IDS_RESTART")), fleet, outcomes, 0));
   for (const auto& window : windows) {
     window->show();
     walk_.Window(window.get());
@@ -281,13 +282,14 @@ TEST_F(EnglishTextsTest, EveryDialogOnItsOwn) {
     }
   }
   // The framework's checks and the firmware upload's progress.
-  walk_.Add(qApp, QStringLiteral("check"), ddx::UnsignedMessage() + ddx::IntegerMessage() + ddx::TooLongMessage(19) +
-                                               ddx::RangeMessage(-5, 99));
+  walk_.Add(qApp, QStringLiteral("check"),
+            ddx::UnsignedMessage() + ddx::IntegerMessage() + ddx::TooLongMessage(19) + ddx::RangeMessage(-5, 99));
   walk_.Add(qApp, QStringLiteral("firmware progress"),
             QString::fromStdString(FirmwareProgressText(0, 40, std::chrono::milliseconds{0}) +
                                    FirmwareProgressText(10, 40, std::chrono::milliseconds{5000})));
-  walk_.Add(qApp, QStringLiteral("fleet progress"),
-            QString::fromStdString(FleetProgress(fleet, host_, 7).BarText() + FleetProgress(fleet, host_, 0).BarText()));
+  walk_.Add(
+      qApp, QStringLiteral("fleet progress"),
+      QString::fromStdString(FleetProgress(fleet, host_, 7).BarText() + FleetProgress(fleet, host_, 0).BarText()));
   EXPECT_EQ(Listed(walk_.Found()), "");
 }
 

@@ -147,7 +147,7 @@ TEST_F(IpReportDlgTest, OpensOnPort9999WithTheSixColumns) {
   EXPECT_EQ(c.stop->text(), QStringLiteral("停止"));
   EXPECT_EQ(c.clear->text(), QStringLiteral("清空"));
   EXPECT_EQ(c.exit->text(), QStringLiteral("退出"));
-  const QStringList headings{QStringLiteral("序号"), QStringLiteral("模块"),  QStringLiteral("模块IP"),
+  const QStringList headings{QStringLiteral("序号"),    QStringLiteral("模块"), QStringLiteral("模块IP"),
                              QStringLiteral("MAC地址"), QStringLiteral("版本"), QStringLiteral("次数")};
   const int widths[] = {50, 100, 120, 130, 60, 50};
   ASSERT_EQ(c.list->model()->columnCount(), 6);
@@ -210,8 +210,8 @@ TEST_F(IpReportDlgTest, PortDialogTakesWholeNumbersAndKeepsTheirLow16Bits) {
     bool accepted;
     std::uint16_t port;
   };
-  for (const Row& row : {Row{"10001", true, 10001}, Row{"70000", true, 4464}, Row{"0", true, 0},
-                         Row{"abc", false, 0}, Row{"-5", false, 0}, Row{"", false, 0}}) {
+  for (const Row& row : {Row{"10001", true, 10001}, Row{"70000", true, 4464}, Row{"0", true, 0}, Row{"abc", false, 0},
+                         Row{"-5", false, 0}, Row{"", false, 0}}) {
     Prompts::ShownMessages().clear();
     CDlgPortEdit edit;
     EXPECT_EQ(edit.windowTitle(), QStringLiteral("设置端口号"));

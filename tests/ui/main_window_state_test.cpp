@@ -168,8 +168,9 @@ TEST_F(WindowStateTest, SavingKeepsTheFilesOtherLinesAndCreatesTheFolder) {
   ASSERT_FALSE(fs::exists(SettingsFolder()));
   WindowPlacement placement{QRect(1, 2, 300, 400), false, {100, 200}};
   ASSERT_TRUE(SaveWindowPlacement(WindowStatePath(), placement));
-  EXPECT_EQ(ReadBytes(WindowStatePath()),
-            "[MainWindow]\r\nX=1\r\nY=2\r\nWidth=300\r\nHeight=400\r\nMaximized=0\r\nListWidth=100\r\nPagesWidth=200\r\n");
+  EXPECT_EQ(
+      ReadBytes(WindowStatePath()),
+      "[MainWindow]\r\nX=1\r\nY=2\r\nWidth=300\r\nHeight=400\r\nMaximized=0\r\nListWidth=100\r\nPagesWidth=200\r\n");
   WriteBytes(WindowStatePath(), "; by hand\n[MainWindow]\nWidth=1\nTheme=dark\n");
   placement.maximized = true;
   ASSERT_TRUE(SaveWindowPlacement(WindowStatePath(), placement));

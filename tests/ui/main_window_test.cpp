@@ -2,21 +2,21 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <random>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <random>
 
+#include "base/ini_file.h"
 #include "base/ipv4_text.h"
 #include "lang/language.h"
-#include "base/ini_file.h"
 #include "search/local_addresses.h"
 #include "search/search_socket.h"
-#include "sim/udp_probe.h"
-#include "ui/prompts.h"
 #include "sim/test_bench.h"
+#include "sim/udp_probe.h"
 #include "support/temp_home.h"
 #include "ui/ipv4_edit.h"
+#include "ui/prompts.h"
 #include "ui/tavrel_dlg.h"
 #include "ui/ui_tavrel_dlg.h"
 
@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, ListsByUnsignedAddressAndMergesRepeatedReplies) {
   EXPECT_EQ(Column(*window, 2), (std::vector<std::string>{"10.0.0.5", "192.168.1.5", "200.1.1.1"}));
   EXPECT_EQ(Column(*window, 0), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(Column(*window, 1), (std::vector<std::string>{"A2", "B", "C"}));
-  ASSERT_EQ(readStarts.size(), 3u);  // no second read for the repeated reply
+  ASSERT_EQ(readStarts.size(), 3u);   // no second read for the repeated reply
   EXPECT_TRUE(readStarts[0].second);  // searchMode 0: the reporting reader
   // The newest device is current and its row selected.
   ASSERT_NE(window->CurrentDevice(), nullptr);
@@ -200,7 +200,8 @@ TEST_F(MainWindowTest, LaterRepliesOnlyRenameTheRowAndRefusedOnesNeverDo) {
   EXPECT_EQ(readStarts[0].first, listed);
   EXPECT_EQ(window->Records().at(0), listed);
   EXPECT_EQ(listed->Link.get(), link) << "the listed record and its socket stay";
-  EXPECT_EQ(IpToText(window->CurrentDevice()->CurrentIp), IpToText(block | 8)) << "a repeated reply is not made current";
+  EXPECT_EQ(IpToText(window->CurrentDevice()->CurrentIp), IpToText(block | 8))
+      << "a repeated reply is not made current";
 }
 
 TEST_F(MainWindowTest, QuietReaderDuringSearch) {
@@ -257,8 +258,8 @@ TEST_F(MainWindowTest, DeviceMenuItemsNeedAnIdleCurrentDevice) {
                                 CTavrelDlg::kFirmware};
   window->UpdateMenuStates();
   for (int command : deviceCommands) EXPECT_FALSE(window->CommandAction(command)->isEnabled()) << command;
-  for (int command : {CTavrelDlg::kExit, CTavrelDlg::kOptions, CTavrelDlg::kIpReport, CTavrelDlg::kAbout,
-                      CTavrelDlg::kQuickConfig}) {
+  for (int command :
+       {CTavrelDlg::kExit, CTavrelDlg::kOptions, CTavrelDlg::kIpReport, CTavrelDlg::kAbout, CTavrelDlg::kQuickConfig}) {
     EXPECT_TRUE(window->CommandAction(command)->isEnabled()) << command;
   }
   auto record = Record("127.0.0.9", "KX");
@@ -402,7 +403,8 @@ TEST_F(MainWindowTest, NewDeviceIsReadByTheRealWorker) {
   CTavrelDlg window;
   auto record = CreateDeviceRecord(bench.AddressOf(0));
   window.Host()->PostDeviceUpdate(record);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Widgets()->logBox->toPlainText().contains(QStringLiteral("成功读取所有设备参数")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Widgets()->logBox->toPlainText().contains(QStringLiteral("成功读取所有设备参数")),
+                           10000);
   const std::string log = window.Widgets()->logBox->toPlainText().toStdString();
   EXPECT_EQ(log.rfind("开始读取设备参数……\n搜索设备 成功\n", 0), 0u) << log;
   EXPECT_NE(log.find("获取串口2通信参数 成功"), std::string::npos);

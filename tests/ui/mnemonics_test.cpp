@@ -21,8 +21,8 @@ TEST(MnemonicTest, MarksTheFirstOccurrenceOrAppendsTheLetter) {
     const char* marked;
   };
   const Row rows[] = {
-      {"文件", 'F', "文件(&F)"},             // no Latin letter at all
-      {"Exit", 'X', "E&xit"},                // either case matches; the text keeps its own
+      {"文件", 'F', "文件(&F)"},  // no Latin letter at all
+      {"Exit", 'X', "E&xit"},     // either case matches; the text keeps its own
       {"Options", 'O', "&Options"},
       {"Import parameters", 'P', "Im&port parameters"},  // the first occurrence, not the first capital
       {"报告IP", 'I', "报告&IP"},
@@ -69,7 +69,8 @@ class MenuMnemonicTest : public test::TempHome {
     for (qsizetype i = 0; i < bar.size(); ++i) {
       const QChar letter = LetterOf(bar[i]->text());
       EXPECT_FALSE(letter.isNull()) << "no single access letter: " << bar[i]->text().toStdString();
-      EXPECT_TRUE(barLetters.insert(letter).second) << "letter used twice on the menu bar: " << bar[i]->text().toStdString();
+      EXPECT_TRUE(barLetters.insert(letter).second)
+          << "letter used twice on the menu bar: " << bar[i]->text().toStdString();
       letters[std::to_string(i)] = letter;
       if (bar[i]->menu() == nullptr) continue;
       std::set<QChar> menuLetters;
@@ -77,7 +78,8 @@ class MenuMnemonicTest : public test::TempHome {
       for (qsizetype j = 0; j < items.size(); ++j) {
         const QChar itemLetter = LetterOf(items[j]->text());
         EXPECT_FALSE(itemLetter.isNull()) << "no single access letter: " << items[j]->text().toStdString();
-        EXPECT_TRUE(menuLetters.insert(itemLetter).second) << "letter used twice in a menu: " << items[j]->text().toStdString();
+        EXPECT_TRUE(menuLetters.insert(itemLetter).second)
+            << "letter used twice in a menu: " << items[j]->text().toStdString();
         letters[std::to_string(i) + "." + std::to_string(j)] = itemLetter;
       }
     }

@@ -12,8 +12,8 @@
 #include "base/ini_file.h"
 #include "base/paths.h"
 #include "lang/language.h"
-#include "support/temp_home.h"
 #include "support/find_child.h"
+#include "support/temp_home.h"
 #include "ui/prompts.h"
 
 namespace tavrel {
@@ -101,8 +101,8 @@ TEST_F(OptionDlgTest, OpensWithTheStoredValuesAndTemplateTexts) {
 
 struct ClickRow {
   const char* name;
-  bool mac, param;       // shown before the click
-  bool clickMac;         // which box is clicked
+  bool mac, param;  // shown before the click
+  bool clickMac;    // which box is clicked
   bool macAfter, paramAfter;
 };
 
@@ -171,12 +171,9 @@ TEST_P(OptionLanguageListTest, ListIsSortedAndTheRecordedNameSelectsTheFirstEntr
 }
 
 const SelectionRow kSelectionRows[] = {
-    {"ExactNameBeforeLongerOne", "english", 1},
-    {"CaseIgnored", "ENGLISH", 1},
-    {"LongerName", "english (uk)", 2},
-    {"PrefixOfEntries", "Deu", 0},
-    {"NoEntryBeginsWithIt", "Français", -1},
-    {"MissingKeyMeansChinese", nullptr, 3},
+    {"ExactNameBeforeLongerOne", "english", 1}, {"CaseIgnored", "ENGLISH", 1},
+    {"LongerName", "english (uk)", 2},          {"PrefixOfEntries", "Deu", 0},
+    {"NoEntryBeginsWithIt", "Français", -1},    {"MissingKeyMeansChinese", nullptr, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OptionLanguageListTest, ::testing::ValuesIn(kSelectionRows),
@@ -219,7 +216,8 @@ TEST_F(OptionDlgTest, ChoosingALanguageSwitchesAtOnceAndSurvivesCancel) {
   EXPECT_EQ(ui.languageLabel->text(), QStringLiteral("Language:"));
   EXPECT_EQ(ui.allowMacChange->text(), QStringLiteral("Allow MAC change"));
   EXPECT_EQ(ui.cancelButton->text(), QStringLiteral("Cancel"));
-  EXPECT_EQ(ui.passwordLabel->text(), QStringLiteral("Device unlock password:")) << "a key the file lacks: built-in English";
+  EXPECT_EQ(ui.passwordLabel->text(), QStringLiteral("Device unlock password:"))
+      << "a key the file lacks: built-in English";
 
   QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -278,7 +276,8 @@ TEST_P(OptionSaveFailureTest, OkTellsTheUserAndKeepsTheValuesInMemory) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the dialog still closes";
   ASSERT_EQ(Prompts::ShownMessages().size(), 1u);
   const Prompts::Shown& shown = Prompts::ShownMessages().front();
-  EXPECT_EQ(shown.text.toStdString(), "设置未能保存：设置文件夹不可写，或无法生成保护解锁密码的密钥。新的设置仅在本次运行期间有效");
+  EXPECT_EQ(shown.text.toStdString(),
+            "设置未能保存：设置文件夹不可写，或无法生成保护解锁密码的密钥。新的设置仅在本次运行期间有效");
   EXPECT_EQ(shown.caption.toStdString(), LangText("IDS_REMIND"));
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_EQ(settings_.allowMacChange, 1);

@@ -10,11 +10,11 @@
 
 #include "base/ipv4_text.h"
 #include "lang/language.h"
+#include "support/find_child.h"
 #include "support/temp_home.h"
 #include "ui/data_exchange.h"
-#include "ui/prompts.h"
-#include "support/find_child.h"
 #include "ui/ipv4_edit.h"
+#include "ui/prompts.h"
 
 namespace tavrel {
 namespace {

@@ -139,7 +139,7 @@ Descriptor OpenKeyFolder(bool forWriting) {
     if (::mkdir(folder.c_str(), kPrivateFolder) != 0 && errno != EEXIST) return Descriptor{};
     dir = Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
-  struct stat info{};
+  struct stat info {};
   if (!dir.Valid() || ::fstat(dir.Get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
     return Descriptor{};
   }
@@ -164,7 +164,7 @@ KeyState ReadKeyAt(int dir, Key& key) {
     // ELOOP is a symlink; a file the user may not read is, as a rule, someone else's.
     return errno == ELOOP || errno == EACCES || errno == EPERM ? KeyState::kUnusable : KeyState::kFailed;
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(file.Get(), &info) != 0) return KeyState::kFailed;
   if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_size != static_cast<off_t>(kKeyBytes)) {
     return KeyState::kUnusable;

@@ -1,6 +1,5 @@
 #include "app/settings.h"
 
-
 #include "app/secret_store.h"
 #include "base/code_page.h"
 #include "base/ini_file.h"

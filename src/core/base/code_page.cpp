@@ -83,8 +83,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 #ifndef _WIN32
 // Converts with iconv, replacing each unconvertible input character with `replacement`, which is
 // already in the target encoding.
-std::string IconvConvert(const char* to, const char* from, std::string_view input,
-                         std::string_view replacement) {
+std::string IconvConvert(const char* to, const char* from, std::string_view input, std::string_view replacement) {
   std::string out;
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value

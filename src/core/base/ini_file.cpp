@@ -136,7 +136,7 @@ bool ReplaceFileContents(const fs::path& path, std::string_view bytes) {
     }
   }
 #ifndef _WIN32
-  struct stat info{};
+  struct stat info {};
   if (exists && ::stat(target.c_str(), &info) == 0) {
     ::chmod(temp.c_str(), info.st_mode & 07777);
   }
@@ -384,8 +384,7 @@ int ProfileReadInt(const fs::path& path, std::string_view section, std::string_v
   return IniFile::Load(path).GetInt(section, key, defaultValue);
 }
 
-bool ProfileWriteString(const fs::path& path, std::string_view section, std::string_view key,
-                        std::string_view value) {
+bool ProfileWriteString(const fs::path& path, std::string_view section, std::string_view key, std::string_view value) {
   std::error_code ec;
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return false;
   IniFile file = IniFile::Load(path);

@@ -87,8 +87,7 @@ class IniIndex {
 
 std::string ProfileReadString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::size_t maxChars);
-int ProfileReadInt(const std::filesystem::path& path, std::string_view section, std::string_view key,
-                   int defaultValue);
+int ProfileReadInt(const std::filesystem::path& path, std::string_view section, std::string_view key, int defaultValue);
 // Creates the file when missing, never its folder. Returns false when nothing was written.
 bool ProfileWriteString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                         std::string_view value);

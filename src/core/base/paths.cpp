@@ -52,7 +52,7 @@ std::string AccountHome() {
   // A service or a `setpriv` run may have no HOME; the account database still names one.
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-  struct passwd entry{};
+  struct passwd entry {};
   struct passwd* found = nullptr;
   if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
       found->pw_dir != nullptr) {
@@ -237,8 +237,9 @@ std::string DescribePaths(const PathLayout& layout) {
   text += "settings: " + (layout.settingsFolder / "SysConfig.ini").string() + "\n";
   text += "language files: " + list(layout.languageFolders) + "\n";
   text += "device.dll, update.dll: " + list(layout.programFileFolders) + "\n";
-  text += "protection key: " + (layout.keyFolder.empty() ? std::string("(no home folder)")
-                                                          : (layout.keyFolder / "secret.key").string()) + "\n";
+  text += "protection key: " +
+          (layout.keyFolder.empty() ? std::string("(no home folder)") : (layout.keyFolder / "secret.key").string()) +
+          "\n";
   return text;
 }
 

@@ -16,7 +16,8 @@ constexpr std::array kOwnTexts{
     OwnText{"IDS_FIRMFILE_TOO_SHORT", "固件文件太小，不是有效的固件包"},
     OwnText{"IDS_FIRMFILE_KEY_ERR", "固件包校验失败：包密钥不符或文件已损坏"},
     OwnText{"IDS_FIRMFILE_KEY_SETTING_ERR", "设置文件中的固件包密钥（Firmware/PackageKey）不是48位十六进制数"},
-    OwnText{"IDS_SETTINGS_NOT_SAVED", "设置未能保存：设置文件夹不可写，或无法生成保护解锁密码的密钥。新的设置仅在本次运行期间有效"},
+    OwnText{"IDS_SETTINGS_NOT_SAVED",
+            "设置未能保存：设置文件夹不可写，或无法生成保护解锁密码的密钥。新的设置仅在本次运行期间有效"},
     OwnText{"IDS_FIRM_PROGRESS_START", "已发送 %d/%d 个数据包"},
     OwnText{"IDS_FIRM_PROGRESS", "已发送 %d/%d 个数据包，剩余约 %s"},
     OwnText{"IDS_VCOM_NO_PORTS", "该设备没有串口，无法生成虚拟串口配置文件"},
@@ -141,8 +142,10 @@ std::string_view BuiltinLanguageFileName(BuiltinLanguage language) {
 }
 
 const IniIndex& BuiltinLanguageIndex(BuiltinLanguage language) {
-  static const IniIndex chinese = IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::Chinese)));
-  static const IniIndex english = IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::English)));
+  static const IniIndex chinese =
+      IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::Chinese)));
+  static const IniIndex english =
+      IniIndex::Build(IniFile::FromBytes(BuiltinLanguageFileBytes(BuiltinLanguage::English)));
   return language == BuiltinLanguage::English ? english : chinese;
 }
 

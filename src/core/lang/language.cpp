@@ -21,7 +21,7 @@ constexpr std::size_t kMaxTextChars = 999;
 constexpr std::string_view kNotFound = "Not found";
 
 struct LanguageInUse {
-  fs::path path;                            // empty: the built-in table below, from memory
+  fs::path path;                                       // empty: the built-in table below, from memory
   BuiltinLanguage builtin = BuiltinLanguage::Chinese;  // the table missing keys come from
 };
 
@@ -92,7 +92,8 @@ std::optional<fs::path> FileDeclaring(std::string_view name) {
 
 bool HasIniExtension(const fs::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".ini";
 }
 
@@ -103,8 +104,9 @@ std::vector<fs::path> LanguageFiles(const fs::path& folder) {
     std::error_code typeError;
     if (it->is_regular_file(typeError) && HasIniExtension(it->path())) files.push_back(it->path());
   }
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename().generic_u8string() < b.filename().generic_u8string(); });
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().generic_u8string() < b.filename().generic_u8string();
+  });
   return files;
 }
 

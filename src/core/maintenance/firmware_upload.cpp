@@ -125,9 +125,9 @@ int UploadFirmware(DeviceRecord& record, FlowHost& host) {
     }
     SetLinkTimeout(record, kDefaultReceiveTimeout);
     if (failedPacket >= 0) {
-      host.ShowMessage(FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"),
-                                  {std::int64_t{failedPacket}, PacketFailureReason(record)}),
-                       kFirmwareBoxCaption, kIconWarning);
+      host.ShowMessage(
+          FormatText(LangText("IDS_SEND_FIRMWIRE_ERR"), {std::int64_t{failedPacket}, PacketFailureReason(record)}),
+          kFirmwareBoxCaption, kIconWarning);
     } else if (result == 0 && StopRequested(host)) {
       result = kFlowStopped;
     } else if (result == 0) {

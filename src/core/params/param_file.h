@@ -21,8 +21,8 @@ inline constexpr std::size_t kParamValueChars = 19;
 
 enum class ExportError {
   None,
-  CannotWrite,     // the folder is missing or the path names no regular file
-  ExistingTooBig,  // a file is there that is larger than a profile file can be: left as it was
+  CannotWrite,         // the folder is missing or the path names no regular file
+  ExistingTooBig,      // a file is there that is larger than a profile file can be: left as it was
   ExistingUnreadable,  // a file is there that cannot be read: left as it was
 };
 

@@ -50,9 +50,9 @@ struct DeviceRecord : std::enable_shared_from_this<DeviceRecord> {
 
   std::array<std::uint8_t, 6> DevMac{};
   std::uint8_t PortCount = 0;
-  std::array<std::uint8_t, 10> DevName{};   // device code page, zero-padded, unterminated at 10
+  std::array<std::uint8_t, 10> DevName{};  // device code page, zero-padded, unterminated at 10
   std::array<std::uint8_t, 6> DevVersion{};
-  std::string DisplayName;                  // UTF-8
+  std::string DisplayName;  // UTF-8
   std::uint8_t ExtKind = 0;
   std::array<std::uint8_t, 13> UnlockPwd{};
   std::uint8_t IpAllocType = 0;

@@ -13,9 +13,7 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint8_t U8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
   std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>((U8(at) << 8) | U8(at + 1)); }
-  std::uint32_t U32(std::size_t at) const {
-    return (static_cast<std::uint32_t>(U16(at)) << 16) | U16(at + 2);
-  }
+  std::uint32_t U32(std::size_t at) const { return (static_cast<std::uint32_t>(U16(at)) << 16) | U16(at + 2); }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -23,7 +21,9 @@ class Reader {
 
 }  // namespace
 
-bool LengthIs(std::span<const std::uint8_t> reply, std::uint8_t lengthByte) { return Reader(reply).U8(2) == lengthByte; }
+bool LengthIs(std::span<const std::uint8_t> reply, std::uint8_t lengthByte) {
+  return Reader(reply).U8(2) == lengthByte;
+}
 
 bool PortReplyMatches(std::span<const std::uint8_t> reply, std::uint8_t lengthByte, std::uint8_t port) {
   return LengthIs(reply, lengthByte) && Reader(reply).U8(3) == port;

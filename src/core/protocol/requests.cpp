@@ -38,7 +38,8 @@ class FrameBuilder {
 
 // The bytes of a zero-padded field up to its first zero, at most `limit`.
 std::span<const std::uint8_t> FieldText(std::span<const std::uint8_t> field, std::size_t limit) {
-  const auto end = std::find(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(std::min(limit, field.size())), 0);
+  const auto end =
+      std::find(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(std::min(limit, field.size())), 0);
   return field.first(static_cast<std::size_t>(end - field.begin()));
 }
 
@@ -82,7 +83,14 @@ Frame SetIpReport(const DeviceRecord& record) {
 Frame SetComBase(const DeviceRecord& record, std::uint8_t port) {
   const PortParams& p = PortOf(record, port);
   // The zero after the index has no counterpart in the read reply.
-  return FrameBuilder(wire::kSetComBase).U8(port).U8(0).U8(p.ComBtv).U8(p.ComDataLen).U8(p.ComStop).U8(p.ComCheck).Done();
+  return FrameBuilder(wire::kSetComBase)
+      .U8(port)
+      .U8(0)
+      .U8(p.ComBtv)
+      .U8(p.ComDataLen)
+      .U8(p.ComStop)
+      .U8(p.ComCheck)
+      .Done();
 }
 
 Frame SetComNet(const DeviceRecord& record, std::uint8_t port) {

@@ -97,7 +97,8 @@ int SendDatagram(NativeSocket socket, std::uint32_t address, std::uint16_t port,
                             reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
   return sent == SOCKET_ERROR ? LastSocketError() : 0;
 #else
-  const ssize_t sent = ::sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  const ssize_t sent =
+      ::sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
   return sent < 0 ? LastSocketError() : 0;
 #endif
 }

@@ -57,8 +57,8 @@ int TqSocket::Receive(std::uint32_t& sender, std::uint8_t* buffer, std::size_t c
   return rc;
 }
 
-int TqSocket::ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::uint32_t& sender,
-                           std::uint8_t* buffer, std::size_t capacity, std::size_t& length) {
+int TqSocket::ReceiveUntil(std::chrono::steady_clock::time_point deadline, std::uint32_t& sender, std::uint8_t* buffer,
+                           std::size_t capacity, std::size_t& length) {
   while (IsOpen()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
     const net::WaitResult wait = transport_ != nullptr

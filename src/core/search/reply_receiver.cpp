@@ -40,7 +40,8 @@ void ReplyReceiver::Run() {
       std::size_t length = 0;
       const SearchSocket::Received received = socket_->Receive(buffer, sender, &length);
       if (received == SearchSocket::Received::Reply) {
-        batch.push_back(Datagram{std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)), sender});
+        batch.push_back(Datagram{
+            std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)), sender});
       } else if (received != SearchSocket::Received::Dropped) {
         failed = received == SearchSocket::Received::Failed;
         break;

@@ -37,8 +37,7 @@ int SearchSocket::SendProbe(std::uint32_t address) {
   return net::SendDatagram(socket_, address, kDevicePort, probe.data(), probe.size());
 }
 
-SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uint32_t& sender,
-                                             std::size_t* received) {
+SearchSocket::Received SearchSocket::Receive(SearchReplyBuffer& buffer, std::uint32_t& sender, std::size_t* received) {
   buffer.fill(0);
   if (received != nullptr) *received = 0;
   if (socket_ == net::kInvalidSocket) return Received::Failed;

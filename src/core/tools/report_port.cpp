@@ -1,6 +1,5 @@
 #include "tools/report_port.h"
 
-
 #include "base/ini_file.h"
 #include "base/paths.h"
 

@@ -26,7 +26,7 @@ class KeyFileTest : public test::TempHome {
   std::string StoredPassword() const { return ProfileReadString(SettingsPath(), "CommnParam", "DevRegSec", "", 999); }
 
   static struct stat LStat(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info;
   }

@@ -13,7 +13,8 @@ TEST(VersionTest, DisplayFormGivesThePatchTwoDigits) {
     const char* shown;
   };
   const Row rows[] = {
-      {4, 3, 0, "V4.3.00"}, {4, 3, 7, "V4.3.07"}, {4, 3, 12, "V4.3.12"}, {10, 0, 5, "V10.0.05"}, {1, 22, 100, "V1.22.100"},
+      {4, 3, 0, "V4.3.00"},   {4, 3, 7, "V4.3.07"},      {4, 3, 12, "V4.3.12"},
+      {10, 0, 5, "V10.0.05"}, {1, 22, 100, "V1.22.100"},
   };
   for (const Row& row : rows) EXPECT_EQ(DisplayVersion(row.major, row.minor, row.patch), row.shown);
 }

@@ -15,11 +15,18 @@ TEST(CodePageTest, ConvertsBetweenUtf8AndGbk) {
 
 TEST(CodePageTest, ReplacesWhatCannotBeConverted) {
   // An emoji has no GBK code; a broken UTF-8 sequence is one bad character.
-  EXPECT_EQ(Utf8ToDevice("a\xF0\x9F\x98\x80" "b"), "a?b");
-  EXPECT_EQ(Utf8ToDevice("a\xE6\x88" "b"), "a?b");
+  EXPECT_EQ(Utf8ToDevice("a\xF0\x9F\x98\x80"
+                         "b"),
+            "a?b");
+  EXPECT_EQ(Utf8ToDevice("a\xE6\x88"
+                         "b"),
+            "a?b");
   // A lead byte without its trail byte, and a byte GBK never uses.
   EXPECT_EQ(DeviceToUtf8("a\xB3"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(DeviceToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(DeviceToUtf8("\xFF"
+                         "b"),
+            "\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(CodePageTest, FixedFieldEndsAtZeroOrWidth) {
@@ -35,14 +42,15 @@ TEST(CodePageTest, FixedFieldEndsAtZeroOrWidth) {
 TEST(CodePageTest, Utf16RoundTripAndLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("简体中文 \xF0\x9F\x98\x80")), "简体中文 \xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}),
-            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(CodePageTest, Utf8ValidityAndCharacterCounts) {
   EXPECT_TRUE(IsValidUtf8("简体 abc"));
   EXPECT_FALSE(IsValidUtf8("\xB3\xC9\xB9\xA6"));
-  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));          // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
   EXPECT_EQ(Utf8Length("简体ab"), 4u);
   EXPECT_EQ(Utf8Prefix("简体ab", 3), "简体a");
   EXPECT_EQ(Utf8Prefix("ab", 19), "ab");

@@ -31,31 +31,30 @@ TEST_P(IniReadTest, ReadsWithProfileSemantics) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadTest,
-    ::testing::Values(
-        ReadCase{"plain", "[A]\nk=v\n", "A", "k", "v"},
-        ReadCase{"names_ignore_case", "[commnparam]\nmacwrenable=1\n", "CommnParam", "MacWrEnable", "1"},
-        ReadCase{"first_key_wins", "[A]\nk=first\nk=second\n", "A", "k", "first"},
-        ReadCase{"first_section_wins", "[A]\nk=one\n[A]\nk=two\nj=3\n", "A", "j", "<default>"},
-        ReadCase{"blanks_trimmed", "[A]\n  k \t=  v w \t\r\n", "A", "k", "v w"},
-        ReadCase{"one_pair_of_double_quotes", "[A]\nk=\"\"v\"\"\n", "A", "k", "\"v\""},
-        ReadCase{"single_quotes", "[A]\nk='v'\n", "A", "k", "v"},
-        ReadCase{"unbalanced_quote_kept", "[A]\nk=\"v\n", "A", "k", "\"v"},
-        ReadCase{"blank_inside_quotes_kept", "[A]\nk=\" v \"\n", "A", "k", " v "},
-        ReadCase{"empty_value", "[A]\nk=\n", "A", "k", ""},
-        ReadCase{"missing_key", "[A]\nk=v\n", "A", "x", "<default>"},
-        ReadCase{"missing_section", "[A]\nk=v\n", "B", "k", "<default>"},
-        ReadCase{"key_in_other_section", "[A]\n[B]\nk=v\n", "A", "k", "<default>"},
-        ReadCase{"keys_before_any_section_ignored", "k=v\n[A]\n", "A", "k", "<default>"},
-        ReadCase{"value_keeps_equals", "[A]\nk=a=b\n", "A", "k", "a=b"},
-        ReadCase{"line_without_equals_skipped", "[A]\ngarbage\nk=v\n", "A", "k", "v"},
-        ReadCase{"unterminated_header_is_no_section", "[A\nk=v\n", "A", "k", "<default>"},
-        ReadCase{"section_name_trimmed", "[ A ]\nk=v\n", "A", "k", "v"},
-        ReadCase{"comment_line", "[A]\n;k=c\nk=v\n", "A", "k", "v"},
-        ReadCase{"crlf", "[A]\r\nk=v\r\n", "A", "k", "v"},
-        ReadCase{"no_final_newline", "[A]\nk=v", "A", "k", "v"},
-        ReadCase{"binary_bytes_around", "\x01\x02\xff\n[A]\n\x7f\x80=\x81\nk=v\n", "A", "k", "v"},
-        ReadCase{"utf8_bom", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
-        ReadCase{"gbk_value", "[A]\nk=\xB3\xC9\xB9\xA6\n", "A", "k", "成功"}),
+    ::testing::Values(ReadCase{"plain", "[A]\nk=v\n", "A", "k", "v"},
+                      ReadCase{"names_ignore_case", "[commnparam]\nmacwrenable=1\n", "CommnParam", "MacWrEnable", "1"},
+                      ReadCase{"first_key_wins", "[A]\nk=first\nk=second\n", "A", "k", "first"},
+                      ReadCase{"first_section_wins", "[A]\nk=one\n[A]\nk=two\nj=3\n", "A", "j", "<default>"},
+                      ReadCase{"blanks_trimmed", "[A]\n  k \t=  v w \t\r\n", "A", "k", "v w"},
+                      ReadCase{"one_pair_of_double_quotes", "[A]\nk=\"\"v\"\"\n", "A", "k", "\"v\""},
+                      ReadCase{"single_quotes", "[A]\nk='v'\n", "A", "k", "v"},
+                      ReadCase{"unbalanced_quote_kept", "[A]\nk=\"v\n", "A", "k", "\"v"},
+                      ReadCase{"blank_inside_quotes_kept", "[A]\nk=\" v \"\n", "A", "k", " v "},
+                      ReadCase{"empty_value", "[A]\nk=\n", "A", "k", ""},
+                      ReadCase{"missing_key", "[A]\nk=v\n", "A", "x", "<default>"},
+                      ReadCase{"missing_section", "[A]\nk=v\n", "B", "k", "<default>"},
+                      ReadCase{"key_in_other_section", "[A]\n[B]\nk=v\n", "A", "k", "<default>"},
+                      ReadCase{"keys_before_any_section_ignored", "k=v\n[A]\n", "A", "k", "<default>"},
+                      ReadCase{"value_keeps_equals", "[A]\nk=a=b\n", "A", "k", "a=b"},
+                      ReadCase{"line_without_equals_skipped", "[A]\ngarbage\nk=v\n", "A", "k", "v"},
+                      ReadCase{"unterminated_header_is_no_section", "[A\nk=v\n", "A", "k", "<default>"},
+                      ReadCase{"section_name_trimmed", "[ A ]\nk=v\n", "A", "k", "v"},
+                      ReadCase{"comment_line", "[A]\n;k=c\nk=v\n", "A", "k", "v"},
+                      ReadCase{"crlf", "[A]\r\nk=v\r\n", "A", "k", "v"},
+                      ReadCase{"no_final_newline", "[A]\nk=v", "A", "k", "v"},
+                      ReadCase{"binary_bytes_around", "\x01\x02\xff\n[A]\n\x7f\x80=\x81\nk=v\n", "A", "k", "v"},
+                      ReadCase{"utf8_bom", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
+                      ReadCase{"gbk_value", "[A]\nk=\xB3\xC9\xB9\xA6\n", "A", "k", "成功"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFileTest, CutsValueAndDefaultAtCharacterLimit) {
@@ -76,7 +75,8 @@ TEST(IniFileTest, ReadsLeadingDigitsAsInteger) {
 }
 
 TEST(IniFileTest, ReadsUtf16LittleEndianWithBom) {
-  const IniFile file = IniFile::FromBytes(test::Utf16LeFile("[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC= 成功\r\n"));
+  const IniFile file =
+      IniFile::FromBytes(test::Utf16LeFile("[Setting]\r\nLanguage=简体中文\r\n[String]\r\nIDS_SUCC= 成功\r\n"));
   EXPECT_EQ(file.Encoding(), TextEncoding::Utf16LeBom);
   EXPECT_EQ(file.GetString("setting", "language", "", 999), "简体中文");
   EXPECT_EQ(file.GetString("String", "IDS_SUCC", "", 999), "成功");
@@ -128,20 +128,20 @@ TEST_P(IniWriteTest, ChangesOnlyTheLineItMeans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
-    ::testing::Values(
-        WriteCase{"replace_in_place", "; top\r\n[A]\r\nk=old\r\nj=1\r\n", "a", "K", "new",
-                  "; top\r\n[A]\r\nk=new\r\nj=1\r\n"},
-        WriteCase{"replace_last_line_without_newline", "[A]\nk=old", "A", "k", "new", "[A]\nk=new"},
-        WriteCase{"append_to_section_before_next", "[A]\nk=1\n\n[B]\nx=2\n", "A", "j", "3",
-                  "[A]\nk=1\nj=3\n\n[B]\nx=2\n"},
-        WriteCase{"append_after_unterminated_last_line", "[A]\nk=1", "A", "j", "3", "[A]\nk=1\nj=3\n"},
-        WriteCase{"append_section", "[A]\r\nk=1\r\n", "B", "j", "2", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
-        WriteCase{"empty_file_gets_crlf", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
-        WriteCase{"garbage_kept", "\x01\x02\n[A]\nno equals here\n[broken\nk=1\n", "A", "k", "2",
-                  "\x01\x02\n[A]\nno equals here\n[broken\nk=2\n"},
-        WriteCase{"gbk_file_stays_gbk", "[A]\nk=\xB3\xC9\n", "A", "j", "成功", "[A]\nk=\xB3\xC9\nj=\xB3\xC9\xB9\xA6\n"},
-        WriteCase{"utf16_file_stays_utf16", test::Utf16LeFile("[A]\r\nk=1\r\n"), "A", "k", "中",
-                  test::Utf16LeFile("[A]\r\nk=中\r\n")}),
+    ::testing::Values(WriteCase{"replace_in_place", "; top\r\n[A]\r\nk=old\r\nj=1\r\n", "a", "K", "new",
+                                "; top\r\n[A]\r\nk=new\r\nj=1\r\n"},
+                      WriteCase{"replace_last_line_without_newline", "[A]\nk=old", "A", "k", "new", "[A]\nk=new"},
+                      WriteCase{"append_to_section_before_next", "[A]\nk=1\n\n[B]\nx=2\n", "A", "j", "3",
+                                "[A]\nk=1\nj=3\n\n[B]\nx=2\n"},
+                      WriteCase{"append_after_unterminated_last_line", "[A]\nk=1", "A", "j", "3", "[A]\nk=1\nj=3\n"},
+                      WriteCase{"append_section", "[A]\r\nk=1\r\n", "B", "j", "2", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n"},
+                      WriteCase{"empty_file_gets_crlf", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
+                      WriteCase{"garbage_kept", "\x01\x02\n[A]\nno equals here\n[broken\nk=1\n", "A", "k", "2",
+                                "\x01\x02\n[A]\nno equals here\n[broken\nk=2\n"},
+                      WriteCase{"gbk_file_stays_gbk", "[A]\nk=\xB3\xC9\n", "A", "j", "成功",
+                                "[A]\nk=\xB3\xC9\nj=\xB3\xC9\xB9\xA6\n"},
+                      WriteCase{"utf16_file_stays_utf16", test::Utf16LeFile("[A]\r\nk=1\r\n"), "A", "k", "中",
+                                test::Utf16LeFile("[A]\r\nk=中\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class IniFileOnDiskTest : public TempHome {};

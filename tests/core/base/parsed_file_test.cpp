@@ -31,9 +31,8 @@ TEST(IniIndexTest, AnswersWhatFindAnswers) {
   const struct {
     const char* section;
     const char* key;
-  } rows[] = {{"remark", "devpre"}, {"REMARK", "KX-A"}, {"remark", "empty"}, {"other", "kx-a"},
-              {"remark", "late"},   {"remark", "orphan"}, {"", "orphan"},  {"remark", "comment"},
-              {"missing", "x"}};
+  } rows[] = {{"remark", "devpre"}, {"REMARK", "KX-A"}, {"remark", "empty"},   {"other", "kx-a"}, {"remark", "late"},
+              {"remark", "orphan"}, {"", "orphan"},     {"remark", "comment"}, {"missing", "x"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.section) + "/" + row.key);
     const std::optional<std::string> expected = file.Find(row.section, row.key);

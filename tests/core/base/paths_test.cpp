@@ -53,8 +53,10 @@ TEST_P(PathLayoutRowsTest, ModeAndFolders) {
   PathEnvironment environment;
   environment.executableFolder = Bin();
   if (row.tavrelHome != nullptr) environment.tavrelHome = below(row.tavrelHome).string();
-  if (row.xdgConfig != nullptr) environment.xdgConfigHome = row.xdgConfig[0] == '.' ? row.xdgConfig : below(row.xdgConfig).string();
-  if (row.xdgData != nullptr) environment.xdgDataHome = row.xdgData[0] == '.' ? row.xdgData : below(row.xdgData).string();
+  if (row.xdgConfig != nullptr)
+    environment.xdgConfigHome = row.xdgConfig[0] == '.' ? row.xdgConfig : below(row.xdgConfig).string();
+  if (row.xdgData != nullptr)
+    environment.xdgDataHome = row.xdgData[0] == '.' ? row.xdgData : below(row.xdgData).string();
   environment.home = User().string();
 
   const PathLayout layout = ComputePathLayout(environment);
@@ -71,21 +73,72 @@ TEST_P(PathLayoutRowsTest, ModeAndFolders) {
 }
 
 const LayoutRow kLayoutRows[] = {
-    {"MarkerKeepsEverythingBesideTheExecutable", true, nullptr, "cfg", "data", PathMode::kPortable,
-     "prefix/bin/CfgFiles/SysConfig.ini", {"prefix/bin/Language"}, {"prefix/bin"}, "", "cfg/tavrel"},
-    {"TavrelHomeWinsOverTheMarker", true, "elsewhere", "cfg", "data", PathMode::kHome,
-     "elsewhere/CfgFiles/SysConfig.ini", {"elsewhere/Language"}, {"elsewhere"}, "", "cfg/tavrel"},
-    {"TavrelHomeWithoutMarkerReadsNoSharedFolder", false, "elsewhere", "cfg", "data", PathMode::kHome,
-     "elsewhere/CfgFiles/SysConfig.ini", {"elsewhere/Language"}, {"elsewhere"}, "", "cfg/tavrel"},
-    {"InstalledUsesXdgFoldersThenTheSharedOne", false, nullptr, "cfg", "data", PathMode::kInstalled,
-     "cfg/tavrel/CfgFiles/SysConfig.ini", {"data/tavrel/Language", "prefix/share/tavrel/Language"},
-     {"cfg/tavrel", "prefix/share/tavrel"}, "prefix/share/tavrel", "cfg/tavrel"},
-    {"InstalledWithoutXdgVariablesUsesTheHomeDefaults", false, nullptr, nullptr, nullptr, PathMode::kInstalled,
-     "user/.config/tavrel/CfgFiles/SysConfig.ini", {"user/.local/share/tavrel/Language", "prefix/share/tavrel/Language"},
-     {"user/.config/tavrel", "prefix/share/tavrel"}, "prefix/share/tavrel", "user/.config/tavrel"},
-    {"RelativeXdgVariablesAreIgnored", false, nullptr, "./cfg", "./data", PathMode::kInstalled,
-     "user/.config/tavrel/CfgFiles/SysConfig.ini", {"user/.local/share/tavrel/Language", "prefix/share/tavrel/Language"},
-     {"user/.config/tavrel", "prefix/share/tavrel"}, "prefix/share/tavrel", "user/.config/tavrel"},
+    {"MarkerKeepsEverythingBesideTheExecutable",
+     true,
+     nullptr,
+     "cfg",
+     "data",
+     PathMode::kPortable,
+     "prefix/bin/CfgFiles/SysConfig.ini",
+     {"prefix/bin/Language"},
+     {"prefix/bin"},
+     "",
+     "cfg/tavrel"},
+    {"TavrelHomeWinsOverTheMarker",
+     true,
+     "elsewhere",
+     "cfg",
+     "data",
+     PathMode::kHome,
+     "elsewhere/CfgFiles/SysConfig.ini",
+     {"elsewhere/Language"},
+     {"elsewhere"},
+     "",
+     "cfg/tavrel"},
+    {"TavrelHomeWithoutMarkerReadsNoSharedFolder",
+     false,
+     "elsewhere",
+     "cfg",
+     "data",
+     PathMode::kHome,
+     "elsewhere/CfgFiles/SysConfig.ini",
+     {"elsewhere/Language"},
+     {"elsewhere"},
+     "",
+     "cfg/tavrel"},
+    {"InstalledUsesXdgFoldersThenTheSharedOne",
+     false,
+     nullptr,
+     "cfg",
+     "data",
+     PathMode::kInstalled,
+     "cfg/tavrel/CfgFiles/SysConfig.ini",
+     {"data/tavrel/Language", "prefix/share/tavrel/Language"},
+     {"cfg/tavrel", "prefix/share/tavrel"},
+     "prefix/share/tavrel",
+     "cfg/tavrel"},
+    {"InstalledWithoutXdgVariablesUsesTheHomeDefaults",
+     false,
+     nullptr,
+     nullptr,
+     nullptr,
+     PathMode::kInstalled,
+     "user/.config/tavrel/CfgFiles/SysConfig.ini",
+     {"user/.local/share/tavrel/Language", "prefix/share/tavrel/Language"},
+     {"user/.config/tavrel", "prefix/share/tavrel"},
+     "prefix/share/tavrel",
+     "user/.config/tavrel"},
+    {"RelativeXdgVariablesAreIgnored",
+     false,
+     nullptr,
+     "./cfg",
+     "./data",
+     PathMode::kInstalled,
+     "user/.config/tavrel/CfgFiles/SysConfig.ini",
+     {"user/.local/share/tavrel/Language", "prefix/share/tavrel/Language"},
+     {"user/.config/tavrel", "prefix/share/tavrel"},
+     "prefix/share/tavrel",
+     "user/.config/tavrel"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, PathLayoutRowsTest, ::testing::ValuesIn(kLayoutRows),
@@ -148,9 +201,9 @@ TEST_F(InstalledPathsTest, SettingsFolderIsMadeWithTheXdgFoldersAboveIt) {
 TEST_F(InstalledPathsTest, DescriptionNamesTheModeAndEveryFolder) {
   const std::string text = DescribePaths(CurrentPaths());
   EXPECT_NE(text.find("mode: installed\n"), std::string::npos) << text;
-  for (const fs::path& path : {User() / "cfg" / "tavrel" / "CfgFiles" / "SysConfig.ini",
-                               User() / "data" / "tavrel" / "Language", Shared() / "Language",
-                               User() / "cfg" / "tavrel" / "secret.key"}) {
+  for (const fs::path& path :
+       {User() / "cfg" / "tavrel" / "CfgFiles" / "SysConfig.ini", User() / "data" / "tavrel" / "Language",
+        Shared() / "Language", User() / "cfg" / "tavrel" / "secret.key"}) {
     EXPECT_NE(text.find(path.string()), std::string::npos) << path << "\n" << text;
   }
 }

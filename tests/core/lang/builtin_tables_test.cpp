@@ -23,8 +23,8 @@ std::vector<Entry> Entries(BuiltinLanguage language) {
   const std::string bytes = BuiltinLanguageFileBytes(language);
   std::u16string units;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   }
   const std::string text = Utf16ToUtf8(units);
   std::vector<Entry> entries;

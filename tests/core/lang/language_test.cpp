@@ -70,7 +70,8 @@ TEST_F(LanguageTest, NoBuiltinTextCarriesAnAccessKeyMark) {
   const std::string bytes = BuiltinLanguageFileBytes();
   std::u16string units;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
   const std::string text = Utf16ToUtf8(units);
   std::size_t values = 0;
@@ -109,8 +110,8 @@ class LanguageFallbackTest : public LanguageTest, public ::testing::WithParamInt
 // A file that lacks keys (older, or a translation made before the keys existed) shows the
 // built-in text of its own language when that is Chinese or English, and English otherwise.
 TEST_P(LanguageFallbackTest, MissingKeysComeFromTheBuiltinTableOfTheFilesLanguage) {
-  WriteLanguage("old.ini", std::string("[Setting]\r\n") + GetParam().setting +
-                               "[String]\r\nIDS_SUCC=ok\r\nIDD183_1093=\r\n");
+  WriteLanguage("old.ini",
+                std::string("[Setting]\r\n") + GetParam().setting + "[String]\r\nIDS_SUCC=ok\r\nIDD183_1093=\r\n");
   SelectLanguage("Old");
   ASSERT_EQ(LanguagePath(), Lang("old.ini"));
   const IniIndex& builtin = BuiltinLanguageIndex(GetParam().expected);
@@ -209,7 +210,8 @@ TEST_F(LanguageTest, LanguageForOneRunRecordsAndWritesNothing) {
   EXPECT_FALSE(UseLanguageForRun(""));
   EXPECT_EQ(LangText("IDS_TIME_OUT"), "Receive timed out");  // unchanged by the refusals
 
-  WriteLanguage("de.ini", "[Setting]\r\nLanguage=Deutsch\r\nLocale=de\r\n[String]\r\nIDS_TIME_OUT=Zeitüberschreitung\r\n");
+  WriteLanguage("de.ini",
+                "[Setting]\r\nLanguage=Deutsch\r\nLocale=de\r\n[String]\r\nIDS_TIME_OUT=Zeitüberschreitung\r\n");
   ASSERT_TRUE(UseLanguageForRun("Deutsch"));
   EXPECT_EQ(LanguagePath(), Lang("de.ini"));
   EXPECT_EQ(LangText("IDS_TIME_OUT"), "Zeitüberschreitung");

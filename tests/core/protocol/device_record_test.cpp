@@ -71,15 +71,15 @@ TEST_P(DevicePrefixTest, FiltersAndAliases) {
   EXPECT_EQ(r.NameText(), c.name);  // taken before the filter decides
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DevicePrefixTest,
-    ::testing::Values(PrefixCase{nullptr, "KX-1", 0, "KX-1"}, PrefixCase{nullptr, "kx-1", 1, "old"},
-                      PrefixCase{nullptr, " KX-1", 1, "old"}, PrefixCase{nullptr, "K", 1, "old"},
-                      PrefixCase{"[remark]\r\ndevPre=\r\n", "KX-1", 0, "KX-1"},
-                      PrefixCase{"[remark]\r\ndevPre=AB\r\n", "AB-9", 0, "AB-9"},
-                      PrefixCase{"[remark]\r\ndevPre=AB\r\n", "KX-9", 1, "old"},
-                      PrefixCase{"[REMARK]\r\nKX-1=Pump room\r\n", "KX-1", 0, "Pump room"},
-                      PrefixCase{"[remark]\r\nKX-2=Other\r\n", "KX-1", 0, "KX-1"}));
+INSTANTIATE_TEST_SUITE_P(Cases, DevicePrefixTest,
+                         ::testing::Values(PrefixCase{nullptr, "KX-1", 0, "KX-1"},
+                                           PrefixCase{nullptr, "kx-1", 1, "old"},
+                                           PrefixCase{nullptr, " KX-1", 1, "old"}, PrefixCase{nullptr, "K", 1, "old"},
+                                           PrefixCase{"[remark]\r\ndevPre=\r\n", "KX-1", 0, "KX-1"},
+                                           PrefixCase{"[remark]\r\ndevPre=AB\r\n", "AB-9", 0, "AB-9"},
+                                           PrefixCase{"[remark]\r\ndevPre=AB\r\n", "KX-9", 1, "old"},
+                                           PrefixCase{"[REMARK]\r\nKX-1=Pump room\r\n", "KX-1", 0, "Pump room"},
+                                           PrefixCase{"[remark]\r\nKX-2=Other\r\n", "KX-1", 0, "KX-1"}));
 
 TEST_F(DecodeDiscoveryTest, HugeAliasIsCut) {
   WriteBytes(Home() / "device.dll", "[remark]\nKX-1=" + std::string(10000, 'a') + "\n");

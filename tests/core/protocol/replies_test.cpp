@@ -78,8 +78,8 @@ TEST(ReplyDecodeTest, ExtendedGroups) {
   EXPECT_TRUE(replies::ExtParams(r, Bytes{0xFF, 0xE1, 1, 0}));
   EXPECT_TRUE(r.ExtGroups.empty());
 
-  ASSERT_TRUE(replies::ExtParams(r, Bytes{0xFF, 0xE1, 21, 2, 1, 2, 0x12, 0x34, 10, 11, 12, 13, 0x56, 0x78, 1, 0, 0, 1,
-                                          0, 0, 0, 2, 0, 3}));
+  ASSERT_TRUE(replies::ExtParams(
+      r, Bytes{0xFF, 0xE1, 21, 2, 1, 2, 0x12, 0x34, 10, 11, 12, 13, 0x56, 0x78, 1, 0, 0, 1, 0, 0, 0, 2, 0, 3}));
   ASSERT_EQ(r.ExtCount(), 2);
   EXPECT_EQ(r.ExtGroups[0].WorkType, 2);
   EXPECT_EQ(r.ExtGroups[0].LocalPort, 0x1234);

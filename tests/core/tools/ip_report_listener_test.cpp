@@ -115,8 +115,8 @@ TEST_F(IpReportListenerTest, OnlyReportLayoutsOfAtMost28BytesAreTaken) {
   Bytes bytes29 = Report("KX-29");
   bytes29.resize(29, 0xAA);
   const Row rows[] = {
-      {"FF 79 16", length22, false},  {"FF 7A 17", otherCode, false}, {"FE 79 17", notFramed, false},
-      {"29 bytes", bytes29, false},   {"28 bytes", bytes28, true},    {"header only", {0xFF, 0x79, 0x17}, true},
+      {"FF 79 16", length22, false}, {"FF 7A 17", otherCode, false}, {"FE 79 17", notFramed, false},
+      {"29 bytes", bytes29, false},  {"28 bytes", bytes28, true},    {"header only", {0xFF, 0x79, 0x17}, true},
   };
   ASSERT_TRUE(listener_.Start(0));
   UdpProbe sender(kSenderA);

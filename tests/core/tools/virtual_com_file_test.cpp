@@ -71,14 +71,30 @@ TEST_F(VirtualComFileTest, TwoPortDeviceGivesExactlyTheDriversSections) {
 
   ASSERT_TRUE(WriteVirtualComFile(record, File(), host_));
   EXPECT_EQ(Entries(File()), (std::vector<std::string>{
-                                 "[CommnParam]",   "init=yes",        "TotalNum=2",
-                                 "WinStart=1",     "NetConnectMode=0", "NetTryTime=1000",
-                                 "NetExcTime=500", "[CfgTemp]",        "ComOpMode=1",
-                                 "ComLocalPort=5000", "RemotIp=192.168.1.100", "RemotPort=4002",
-                                 "[ComVirtMap1]",  "NetOpMode=1",      "ComNum=2",
-                                 "NetLocalPort=0", "NetRemoteIp=192.168.1.100", "NetRemotePort=4001",
-                                 "[ComVirtMap2]",  "NetOpMode=0",      "ComNum=3",
-                                 "NetLocalPort=5000", "NetRemoteIp=192.168.1.100", "NetRemotePort=4002",
+                                 "[CommnParam]",
+                                 "init=yes",
+                                 "TotalNum=2",
+                                 "WinStart=1",
+                                 "NetConnectMode=0",
+                                 "NetTryTime=1000",
+                                 "NetExcTime=500",
+                                 "[CfgTemp]",
+                                 "ComOpMode=1",
+                                 "ComLocalPort=5000",
+                                 "RemotIp=192.168.1.100",
+                                 "RemotPort=4002",
+                                 "[ComVirtMap1]",
+                                 "NetOpMode=1",
+                                 "ComNum=2",
+                                 "NetLocalPort=0",
+                                 "NetRemoteIp=192.168.1.100",
+                                 "NetRemotePort=4001",
+                                 "[ComVirtMap2]",
+                                 "NetOpMode=0",
+                                 "ComNum=3",
+                                 "NetLocalPort=5000",
+                                 "NetRemoteIp=192.168.1.100",
+                                 "NetRemotePort=4002",
                              }));
   EXPECT_TRUE(host_.Lines().empty());
 }
