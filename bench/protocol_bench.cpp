@@ -107,7 +107,11 @@ void ExchangeCost(kxsim::TestBench& bench, int rounds) {
       const int fd = socket(AF_INET, SOCK_DGRAM, 0);
       sockaddr_in any{};
       any.sin_family = AF_INET;
-      bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
+      if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+        std::perror("bind");
+        if (fd >= 0) close(fd);
+        return;
+      }
       sockaddr_in peer{};
       peer.sin_family = AF_INET;
       peer.sin_port = htons(64444);

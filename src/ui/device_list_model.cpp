@@ -82,6 +82,7 @@ int DeviceListModel::Refresh(int row) {
     std::rotate(rows_.begin() + to, rows_.begin() + row, rows_.begin() + row + 1);
     endMoveRows();
   }
+  // NOLINTNEXTLINE(readability-misleading-indentation): Q_EMIT expands to nothing, which the check misreads.
   Q_EMIT dataChanged(index(to, kNameColumn), index(to, kAddressColumn));
   return to;
 }

@@ -211,7 +211,7 @@ fs::path ProgramFilePath(std::string_view name) {
   const auto layout = Layout();
   for (const fs::path& folder : layout->programFileFolders) {
     std::error_code ec;
-    const fs::path path = folder / name;
+    fs::path path = folder / name;
     if (fs::exists(path, ec)) return path;
   }
   return layout->programFileFolders.front() / name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/code_page.h"
 #include "base/ipv4_text.h"
@@ -99,15 +100,17 @@ std::vector<ParamFileProblem> CheckExtGroups(const IniFile& file) {
   for (std::size_t i = 0; i < *count; ++i) {
     for (const GroupRule& rule : kGroupRules) {
       const std::string key = GroupKey(rule.key, i);
+      std::string where = section;
+      where.append("/").append(key);
       if (!file.Find(kExtGroupSection, key)) {
-        problems.push_back({section + "/" + key, "missing"});
+        problems.push_back({std::move(where), "missing"});
         continue;
       }
       const std::string value = file.GetString(kExtGroupSection, key, "", kParamValueChars);
       if (rule.high == 0) {
-        if (!IsAddressText(value)) problems.push_back({section + "/" + key, "not an address"});
+        if (!IsAddressText(value)) problems.push_back({std::move(where), "not an address"});
       } else if (!Decimal(value, rule.high)) {
-        problems.push_back({section + "/" + key, "out of range"});
+        problems.push_back({std::move(where), "out of range"});
       }
     }
   }
