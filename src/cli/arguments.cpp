@@ -283,10 +283,12 @@ std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, st
       parsed.mac = ParseMac(args[++i]);
       if (!parsed.mac) return refuse("not a MAC address: " + args[i]);
     } else if (arg == "--from") {
-      if (parsed.file || i + 1 >= args.size()) return refuse("--from needs one file");
+      // A value that is itself an option means the value was left out: taking "--dry-run" as
+      // the file or the name would turn a dry run into a real write.
+      if (parsed.file || i + 1 >= args.size() || IsOption(args[i + 1])) return refuse("--from needs one file");
       parsed.file = args[++i];
     } else if (arg == "--name") {
-      if (parsed.name || i + 1 >= args.size()) return refuse("--name needs one device name");
+      if (parsed.name || i + 1 >= args.size() || IsOption(args[i + 1])) return refuse("--name needs one device name");
       parsed.name = args[++i];
       if (!CheckDevName(*parsed.name).empty()) {
         return refuse("the name is longer than the device's " + std::to_string(kDevNameBytes) + " bytes: " + args[i]);

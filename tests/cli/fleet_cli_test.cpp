@@ -351,6 +351,26 @@ TEST_F(FleetWriteTest, OneFileForTwoDevicesIsRefusedWithoutKeepAddress) {
   EXPECT_TRUE(Device(0).Requests().empty());
 }
 
+// A value left out must not let the next option pass for it: "--dry-run" taken as the name (or
+// the file) would turn a dry run into a real write.
+TEST_F(FleetWriteTest, AnOptionWhereAValueBelongsIsRefusedAndNothingIsSent) {
+  const struct {
+    const char* what;
+    std::string args;
+    const char* message;
+  } rows[] = {
+      {"name", "write " + Ip(0) + " --from " + template_ + " --name --dry-run", "--name needs one device name"},
+      {"file", "write " + Ip(0) + " --from --dry-run", "--from needs one file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const CliRun run = test::RunCli(row.args, std::string(kPassword) + "\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(Contains(run.err, row.message)) << run.err;
+    EXPECT_TRUE(Device(0).Requests().empty());
+  }
+}
+
 TEST_F(FleetWriteTest, WithKeepAddressEachDeviceKeepsItsAddressAndTakesTheSerialSettings) {
   // One password line serves both devices.
   const CliRun run =
