@@ -12,22 +12,18 @@
 #include <cstdlib>
 #include <random>
 
+#include "bench_support.h"
 #include "maintenance/firmware_package.h"
 #include "maintenance/firmware_upload.h"
 #include "sim/test_bench.h"
 
 namespace {
 
+using tavrel::bench::CpuSeconds;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr double kDrainSeconds = 0.050;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Notes when the data phase starts and ends; everything else is dropped.
 class TimingHost : public tavrel::FlowHost {

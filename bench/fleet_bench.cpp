@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "fleet/fleet_runner.h"
 #include "maintenance/firmware_package.h"
 #include "maintenance/firmware_upload.h"
@@ -19,14 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavrel::bench::CpuSeconds;
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;

@@ -19,6 +19,7 @@
 #include "app/flow_host.h"
 #include "base/code_page.h"
 #include "base/paths.h"
+#include "bench_support.h"
 #include "lang/builtin_language.h"
 #include "lang/language.h"
 #include "params/read_flow.h"
@@ -27,25 +28,11 @@
 
 namespace {
 
+using tavrel::bench::CpuSeconds;
+using tavrel::bench::SilentHost;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class SilentHost : public tavrel::FlowHost {
- public:
-  void PostLog(const std::string&, int) override {}
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<tavrel::DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 1; }
-  void PostSearchEnded() override {}
-};
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run {
   double seconds = 0;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "bench_support.h"
 #include "lang/language.h"
 #include "search/local_addresses.h"
 #include "ui/tavrel_dlg.h"
@@ -45,6 +46,8 @@ extern char** environ;
 
 namespace {
 
+using tavrel::bench::Seconds;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -54,8 +57,6 @@ constexpr int kDevices = kNetworks * kPerNetwork;
 constexpr int kDrainMs = 50;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
 struct Shape {
   int ports;
   int ext;

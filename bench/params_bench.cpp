@@ -14,23 +14,16 @@
 
 #include "app/flow_host.h"
 #include "base/paths.h"
+#include "bench_support.h"
 #include "lang/language.h"
 #include "params/read_flow.h"
 #include "sim/test_bench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavrel::bench::SilentHost;
 
-class SilentHost : public tavrel::FlowHost {
- public:
-  void PostLog(const std::string&, int) override {}
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<tavrel::DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 1; }
-  void PostSearchEnded() override {}
-};
+using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;

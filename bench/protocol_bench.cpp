@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/ipv4_text.h"
+#include "bench_support.h"
 #include "lang/language.h"
 #include "params/read_flow.h"
 #include "protocol/commands.h"
@@ -34,15 +35,11 @@ extern char** environ;
 
 namespace {
 
+using tavrel::bench::CpuSeconds;
+using tavrel::bench::Seconds;
+using tavrel::bench::SilentHost;
+
 using Clock = std::chrono::steady_clock;
-
-double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
 
 struct Cpu {
   double user = 0;
@@ -65,16 +62,6 @@ Cpu Since(const Cpu& start) {
   return {now.user - start.user, now.system - start.system};
 }
 
-class QuietHost : public tavrel::FlowHost {
- public:
-  void PostLog(const std::string&, int) override {}
-  void PostProgressRange(int, int) override {}
-  void PostProgress(int) override {}
-  void PostDeviceUpdate(std::shared_ptr<tavrel::DeviceRecord>) override {}
-  int ShowMessage(const std::string&, const std::string&, int) override { return 1; }
-  void PostSearchEnded() override {}
-};
-
 // Commands of one read of a simulated device (one port): search, network, reset button, DNS,
 // and the port's base, network and server-name commands.
 constexpr int kReadCommands = 7;
@@ -88,7 +75,7 @@ void ExchangeCost(kxsim::TestBench& bench, int rounds) {
   for (int i = 0; i < bench.size(); ++i) {
     threads.emplace_back([&, i] {
       auto record = tavrel::CreateDeviceRecord(bench.AddressOf(i));
-      QuietHost host;
+      SilentHost host;
       const Cpu start = ThreadCpu();
       for (int r = 0; r < rounds; ++r) failed += tavrel::ReadAllParams(*record, host, false) != 0 ? 1 : 0;
       spent[static_cast<std::size_t>(i)] = Since(start);
