@@ -201,6 +201,14 @@ std::optional<std::uint32_t> DeviceAddress(std::string_view text) {
 
 bool IsOption(const std::string& arg) { return arg.rfind("--", 0) == 0; }
 
+// A parser's way out: tells `err` why the words were refused, then the command's usage.
+auto Refusal(std::ostream& err, std::string_view command, std::string_view usage, std::string_view after = {}) {
+  return [&err, command, usage, after](const std::string& why) {
+    err << "tavrel-cli " << command << ": " << why << after << '\n' << usage;
+    return std::nullopt;
+  };
+}
+
 bool Contains(const std::vector<std::uint32_t>& addresses, std::uint32_t address) {
   return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
 }
@@ -269,10 +277,7 @@ std::string CheckTargets(const FleetTargets& targets) {
 
 std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, std::ostream& err) {
   WriteArgs parsed;
-  const auto refuse = [&err](const std::string& why) {
-    err << "tavrel-cli write: " << why << '\n' << kWriteUsage;
-    return std::nullopt;
-  };
+  const auto refuse = Refusal(err, "write", kWriteUsage);
   bool macGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -323,10 +328,7 @@ std::optional<WriteArgs> ParseWriteArgs(const std::vector<std::string>& args, st
 
 std::optional<ReadArgs> ParseReadArgs(const std::vector<std::string>& args, std::ostream& err) {
   ReadArgs parsed;
-  const auto refuse = [&err](const std::string& why) {
-    err << "tavrel-cli read: " << why << '\n' << kReadUsage;
-    return std::nullopt;
-  };
+  const auto refuse = Refusal(err, "read", kReadUsage);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string why;
@@ -349,10 +351,7 @@ std::optional<ReadArgs> ParseReadArgs(const std::vector<std::string>& args, std:
 
 std::optional<FirmwareArgs> ParseFirmwareArgs(const std::vector<std::string>& args, std::ostream& err) {
   FirmwareArgs parsed;
-  const auto refuse = [&err](const std::string& why) {
-    err << "tavrel-cli firmware: " << why << "; nothing was sent\n" << kFirmwareUsage;
-    return std::nullopt;
-  };
+  const auto refuse = Refusal(err, "firmware", kFirmwareUsage, "; nothing was sent");
   std::vector<std::string> packages;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -392,10 +391,7 @@ template <typename Args>
 std::optional<Args> ParseDirAndTargets(const char* command, const char* usage, const std::vector<std::string>& args,
                                        std::ostream& err, bool* passwordStdin) {
   Args parsed;
-  const auto refuse = [&](const std::string& why) {
-    err << "tavrel-cli " << command << ": " << why << '\n' << usage;
-    return std::nullopt;
-  };
+  const auto refuse = Refusal(err, command, usage);
   if (args.empty() || IsOption(args[0])) return refuse("the folder DIR comes first");
   parsed.dir = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
