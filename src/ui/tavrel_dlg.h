@@ -29,6 +29,7 @@ class DeviceListModel;
 class FleetProgress;
 class LogTail;
 class PageSet;
+struct PackageLoad;
 class ReplyReceiver;
 class SearchSocket;
 class LocalAddressSource;
@@ -129,6 +130,9 @@ class CTavrelDlg : public QMainWindow {
   void OnRestart();
   void OnFactoryReset();
   void OnFirmwareUpdate();
+  // Asks for a firmware package and decodes it; nullopt when the user cancelled or it could not
+  // be read (the reason already shown).
+  std::optional<PackageLoad> AskFirmwarePackage();
   void OnQuickConfig();
   // The packets sent and the time left, in the progress bar's text, while an upload started here runs.
   void ShowFirmwareProgress(const ProgressEvent& progress);

@@ -91,13 +91,9 @@ void CTavrelDlg::FleetEnded(const QString& title, int packetsEach) {
 void CTavrelDlg::OnFleetFirmware(std::vector<DeviceRecordPtr> records) {
   if (!Ready()) return;
   if (!ConfirmFleet(this, "IDS_FLEET_ASK_FIRMWARE", records.size())) return;
-  const QString path = Prompts::OpenFileName(this, QStringLiteral("TQ Fires(*.tqf)|*.tqf||"));
-  if (path.isEmpty()) return;
-  PackageLoad load = LoadFirmwarePackage(std::filesystem::path(path.toStdU16String()));
-  if (!load.Ok()) {
-    Prompts::Message(this, Text(load.errorKey), Text("IDS_FAILED"), QMessageBox::Critical);
-    return;
-  }
+  std::optional<PackageLoad> package = AskFirmwarePackage();
+  if (!package) return;
+  PackageLoad& load = *package;
   const int packets = FirmwarePacketCount(load.image.size());
   // Decoded once; each device's flow takes its own copy of the image.
   auto image = std::make_shared<const std::vector<std::uint8_t>>(std::move(load.image));

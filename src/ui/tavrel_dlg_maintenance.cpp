@@ -47,6 +47,17 @@ void CTavrelDlg::OnFactoryReset() {
   DeviceWaitBox::Run(this, Text("IDS_RESET"), record, host_, ResetDevice);
 }
 
+std::optional<PackageLoad> CTavrelDlg::AskFirmwarePackage() {
+  const QString path = Prompts::OpenFileName(this, QStringLiteral("TQ Fires(*.tqf)|*.tqf||"));
+  if (path.isEmpty()) return std::nullopt;
+  PackageLoad load = LoadFirmwarePackage(std::filesystem::path(path.toStdU16String()));
+  if (!load.Ok()) {
+    Prompts::Message(this, Text(load.errorKey), Text("IDS_FAILED"), QMessageBox::Critical);
+    return std::nullopt;
+  }
+  return load;
+}
+
 void CTavrelDlg::OnFirmwareUpdate() {
   if (SeveralSelected()) {
     OnFleetFirmware(SelectedRecords());
@@ -54,13 +65,9 @@ void CTavrelDlg::OnFirmwareUpdate() {
   }
   if (!CurrentIsIdle()) return;
   const DeviceRecordPtr record = currentDevice_;
-  const QString path = Prompts::OpenFileName(this, QStringLiteral("TQ Fires(*.tqf)|*.tqf||"));
-  if (path.isEmpty()) return;
-  PackageLoad load = LoadFirmwarePackage(std::filesystem::path(path.toStdU16String()));
-  if (!load.Ok()) {
-    Prompts::Message(this, Text(load.errorKey), Text("IDS_FAILED"), QMessageBox::Critical);
-    return;
-  }
+  std::optional<PackageLoad> package = AskFirmwarePackage();
+  if (!package) return;
+  PackageLoad& load = *package;
   const int packets = FirmwarePacketCount(load.image.size());
   std::thread upload = LaunchFirmwareUpload(record, host_, std::move(load.image));
   // Another flow took the device while the file was chosen; its own run goes on untouched.
