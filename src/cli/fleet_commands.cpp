@@ -69,6 +69,22 @@ int FindFailure(const FleetTargets& targets) {
   return kExitFailed;
 }
 
+// The devices the targets name, or nullopt with the exit status when none could be found (the
+// reason on standard error).
+std::optional<std::vector<DeviceRecordPtr>> FindSomeDevices(const FleetTargets& targets, Streams io, int& exitCode) {
+  auto found = FindDevices(targets, io);
+  if (!found) {
+    exitCode = FindFailure(targets);
+    return std::nullopt;
+  }
+  if (found->empty()) {
+    io.err << LangText("IDS_FLEET_NO_DEVICES") << '\n';
+    exitCode = kExitFailed;
+    return std::nullopt;
+  }
+  return found;
+}
+
 }  // namespace
 
 int FirmwareFleet(const FirmwareArgs& args, Streams io) {
@@ -135,13 +151,10 @@ int Backup(const std::vector<std::string>& args, Streams io) {
     io.err << "tavrel-cli backup: cannot make the folder " << TerminalText(parsed->dir) << '\n';
     return kExitFailed;
   }
-  const auto found = FindDevices(parsed->targets, io);
-  if (!found) return FindFailure(parsed->targets);
+  int exitCode = kExitOk;
+  const auto found = FindSomeDevices(parsed->targets, io, exitCode);
+  if (!found) return exitCode;
   const std::vector<DeviceRecordPtr>& records = *found;
-  if (records.empty()) {
-    io.err << LangText("IDS_FLEET_NO_DEVICES") << '\n';
-    return kExitFailed;
-  }
 
   std::vector<BackupResult> results(records.size());
   const FleetJob job = [&](FleetDevice& device) {
@@ -231,13 +244,10 @@ int Restore(const std::vector<std::string>& args, Streams io) {
     if (LoadSettings(settings).passwordUnreadable) io.err << LangText("IDS_STORED_PWD_UNREADABLE") << '\n';
     password = settings.unlockPassword;
   }
-  const auto found = FindDevices(parsed->targets, io);
-  if (!found) return FindFailure(parsed->targets);
+  int exitCode = kExitOk;
+  const auto found = FindSomeDevices(parsed->targets, io, exitCode);
+  if (!found) return exitCode;
   const std::vector<DeviceRecordPtr>& records = *found;
-  if (records.empty()) {
-    io.err << LangText("IDS_FLEET_NO_DEVICES") << '\n';
-    return kExitFailed;
-  }
 
   std::vector<std::string> files(records.size());
   std::vector<char> noFile(records.size(), 0);
