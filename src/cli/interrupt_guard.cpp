@@ -11,6 +11,9 @@
 #include <pthread.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/signalfd.h>
+#endif
 
 namespace tavrel::cli {
 
@@ -59,6 +62,8 @@ struct InterruptGuard::Saved {
   sigset_t previousMask{};
   std::array<struct sigaction, kGuardedSignals.size()> previous{};
   struct sigaction previousPipe {};
+  // Where the watcher reads the signals that every thread blocks, or -1.
+  int signalFd = -1;
   std::atomic<bool> stopping{false};
   bool active = false;
 
@@ -71,7 +76,16 @@ struct InterruptGuard::Saved {
     for (const int signal : kGuardedSignals) {
       if (sigismember(&previousMask, signal) == 0) sigaddset(&unblock, signal);
     }
+    // A signal still pending would otherwise take its old meaning the moment it is unblocked,
+    // ending the program after the work it was kept from cutting; the work is done, so it is dropped.
+    const timespec now{0, 0};
+    while (sigtimedwait(&unblock, nullptr, &now) > 0) {
+    }
     ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+#ifdef __linux__
+    if (signalFd >= 0) ::close(signalFd);
+    signalFd = -1;
+#endif
     active = false;
   }
 };
@@ -126,19 +140,28 @@ InterruptGuard::InterruptGuard(FlowHost& host, std::string stopLeaves, Say say, 
   action.sa_handler = OnGuardedSignal;
   action.sa_mask = guarded;
   action.sa_flags = SA_RESTART;
+  sigset_t watched;
+  sigemptyset(&watched);
   for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
     ::sigaction(kGuardedSignals[i], nullptr, &saved_->previous[i]);
-    // A signal the program was started to ignore (nohup) stays ignored.
-    if (saved_->previous[i].sa_handler != SIG_IGN) ::sigaction(kGuardedSignals[i], &action, nullptr);
+    // A signal the program was started to ignore (nohup) stays ignored. Blocked, it would still be
+    // queued, so the descriptor does not ask for it.
+    if (saved_->previous[i].sa_handler == SIG_IGN) continue;
+    ::sigaction(kGuardedSignals[i], &action, nullptr);
+    sigaddset(&watched, kGuardedSignals[i]);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &saved_->previousPipe);
+#ifdef __linux__
+  saved_->signalFd = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+#endif
   saved_->active = true;
   try {
     watcher_ = std::thread([this, guarded] {
-      ::pthread_sigmask(SIG_UNBLOCK, &guarded, nullptr);
+      // Without a signal descriptor the watcher takes the signals through the handler instead.
+      if (saved_->signalFd < 0) ::pthread_sigmask(SIG_UNBLOCK, &guarded, nullptr);
       Watch();
     });
   } catch (...) {
@@ -164,8 +187,14 @@ InterruptGuard::~InterruptGuard() {
 void InterruptGuard::Watch() {
 #ifndef _WIN32
   while (!saved_->stopping) {
-    pollfd fd{signalPipe[0], POLLIN, 0};
-    if (::poll(&fd, 1, 200) <= 0) continue;
+    std::array<pollfd, 2> fds{pollfd{signalPipe[0], POLLIN, 0}, pollfd{saved_->signalFd, POLLIN, 0}};
+    if (::poll(fds.data(), saved_->signalFd >= 0 ? 2 : 1, 200) <= 0) continue;
+#ifdef __linux__
+    signalfd_siginfo info{};
+    while (saved_->signalFd >= 0 && ::read(saved_->signalFd, &info, sizeof info) == sizeof info) {
+      OnSignal(static_cast<int>(info.ssi_signo));
+    }
+#endif
     unsigned char bytes[16];
     const ssize_t n = ::read(signalPipe[0], bytes, sizeof bytes);
     for (ssize_t i = 0; i < n; ++i) {

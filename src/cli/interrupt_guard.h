@@ -22,9 +22,11 @@ inline constexpr const char* kWriteStopLeaves = "the configuration is written bu
 // what stopping would leave (`stopLeaves`); a second one within the window sets the host's
 // stopRequested, so the flow ends after the command it is in. A signal later than the window
 // counts as a new first one. SIGPIPE is ignored, so a closed output cannot cut the work either.
-// The handler only writes the signal's number to a pipe; a watcher thread does the rest, and
-// the thread that made the guard gets no signal at all, so none of its calls is interrupted.
-// The previous dispositions and signal mask come back when the guard ends. One guard at a time.
+// The signals stay blocked in the thread that made the guard (and the threads it starts), so none
+// of its calls is interrupted; a watcher thread reads them from a signal descriptor and does the
+// rest. A thread started before the guard may still take one: its handler only writes the
+// signal's number to a pipe the watcher also reads. The previous dispositions and signal mask
+// come back when the guard ends, and a signal still pending then is dropped. One guard at a time.
 class InterruptGuard {
  public:
   using Say = std::function<void(const std::string& line)>;
