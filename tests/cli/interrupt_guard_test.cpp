@@ -89,6 +89,24 @@ TEST(InterruptGuardTest, ASignalLaterThanTheWindowIsAFirstOneAgain) {
   EXPECT_TRUE(Contains(host.Lines()[2], "stopping after the current command.")) << host.Lines()[2];
 }
 
+// A thread that was running before the guard does not block the signals, so one aimed at it is
+// taken by the guard's handler there and must be explained like any other.
+TEST(InterruptGuardTest, ASignalTakenByAThreadOlderThanTheGuardCountsToo) {
+  std::jthread older([](const std::stop_token& stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+  });
+  test::LogHost host;
+  {
+    const InterruptGuard guard(host, "it is half done", [&host](const std::string& line) { host.PostLog(line, 0); });
+    ::pthread_kill(older.native_handle(), SIGTERM);
+    ASSERT_TRUE(WaitForLines(host, 1));
+    EXPECT_TRUE(Contains(host.Lines()[0], "termination request (SIGTERM) received")) << host.Lines()[0];
+    ::pthread_kill(older.native_handle(), SIGINT);
+    ASSERT_TRUE(WaitForLines(host, 2));
+    EXPECT_EQ(host.stopRequested, 1);
+  }
+}
+
 TEST(InterruptGuardTest, WithoutASayItExplainsThroughTheHostsLog) {
   test::LogHost host;
   const InterruptGuard guard(host, kWriteStopLeaves);
