@@ -76,16 +76,18 @@ struct InterruptGuard::Saved {
     for (const int signal : kGuardedSignals) {
       if (sigismember(&previousMask, signal) == 0) sigaddset(&unblock, signal);
     }
-    // A signal still pending would otherwise take its old meaning the moment it is unblocked,
-    // ending the program after the work it was kept from cutting; the work is done, so it is dropped.
-    const timespec now{0, 0};
-    while (sigtimedwait(&unblock, nullptr, &now) > 0) {
-    }
-    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
 #ifdef __linux__
-    if (signalFd >= 0) ::close(signalFd);
-    signalFd = -1;
+    if (signalFd >= 0) {
+      // A signal the watcher did not read would take its old meaning the moment it is unblocked,
+      // ending the program after the work it was kept from cutting; the work is done, so it is dropped.
+      const timespec now{0, 0};
+      while (sigtimedwait(&unblock, nullptr, &now) > 0) {
+      }
+      ::close(signalFd);
+      signalFd = -1;
+    }
 #endif
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     active = false;
   }
 };
