@@ -2,13 +2,19 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/flow_host.h"
+#include "base/paths.h"
+#include "lang/language.h"
 
-// What several benchmarks share: a host that drops what flows tell it, and the process's CPU time.
+// What several benchmarks share: a host that drops what flows tell it, the process's CPU time, and
+// a folder of their own for settings and language files.
 namespace tavrel::bench {
 
 class SilentHost : public FlowHost {
@@ -28,6 +34,17 @@ inline double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// Makes a fresh folder (with its Language folder) the program's home and selects the language
+// there, so a run neither reads nor changes the user's files and repeats the same way.
+inline std::filesystem::path UseScratchHome() {
+  const auto home = std::filesystem::temp_directory_path() / ("tavrel-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / "Language");
+  ::setenv("TAVREL_HOME", home.c_str(), 1);
+  InitPaths();
+  SelectLanguage("");
+  return home;
 }
 
 }  // namespace tavrel::bench

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "bench_support.h"
 #include "lang/language.h"
 #include "tools/ip_report_listener.h"
 #include "ui/ip_report_dlg.h"
@@ -171,11 +172,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_ip_report [REPORTS]\n");
     return 2;
   }
-  const auto home = std::filesystem::temp_directory_path() / ("tavrel-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  ::setenv("TAVREL_HOME", home.c_str(), 1);
-  tavrel::InitPaths();
-  tavrel::SelectLanguage("");
+  const auto home = tavrel::bench::UseScratchHome();
   TimedApplication app(argc, argv);
 
   std::printf("a tick takes at most %zu reports or %lld ms, every %lld ms\n", CDlgIPReport::kReportsPerTick,

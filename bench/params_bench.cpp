@@ -57,11 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The language file is read at every log line; a folder of its own keeps the run repeatable.
-  const auto home = std::filesystem::temp_directory_path() / ("tavrel-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  ::setenv("TAVREL_HOME", home.c_str(), 1);
-  tavrel::InitPaths();
-  tavrel::SelectLanguage("");
+  const auto home = tavrel::bench::UseScratchHome();
 
   kxsim::DeviceSettings settings;
   settings.portCount = static_cast<std::uint8_t>(ports);
