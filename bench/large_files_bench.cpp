@@ -18,6 +18,7 @@
 
 #include "app/flow_host.h"
 #include "base/code_page.h"
+#include "base/parsed_file.h"
 #include "base/paths.h"
 #include "bench_support.h"
 #include "lang/builtin_language.h"
@@ -38,12 +39,14 @@ struct Run {
   double seconds = 0;
   double cpu = 0;
   int ok = 0;
+  std::size_t parses = 0;  // of profile files, during the run
 };
 
 // Every device on a thread of its own, as the terminal's read does.
 template <typename Work>
 Run AllAtOnce(kxsim::TestBench& bench, int count, Work work) {
   std::atomic<int> ok{0};
+  const std::size_t parses0 = tavrel::ProfileParseCount();
   const double cpu0 = CpuSeconds();
   const auto start = Clock::now();
   std::vector<std::thread> threads;
@@ -54,7 +57,8 @@ Run AllAtOnce(kxsim::TestBench& bench, int count, Work work) {
     });
   }
   for (auto& t : threads) t.join();
-  return {std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds() - cpu0, ok.load()};
+  return {std::chrono::duration<double>(Clock::now() - start).count(), CpuSeconds() - cpu0, ok.load(),
+          tavrel::ProfileParseCount() - parses0};
 }
 
 bool ReadAll(tavrel::DeviceRecord& record) {
@@ -64,9 +68,14 @@ bool ReadAll(tavrel::DeviceRecord& record) {
 
 bool Probe(tavrel::DeviceRecord& record) { return tavrel::SearchDevice(record) == 0; }
 
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// Writes the file and waits until its change lies a file-time tick behind, as a file installed
+// or edited before a run does: a parse that might have raced a same-size rewrite is not kept.
+void Write(const fs::path& path, const std::string& bytes, bool settle = true) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (settle) std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 // The built-in language file with `extraBytes` of further keys, in the file's own encoding.
@@ -92,8 +101,10 @@ std::string DeviceDll(std::size_t bytes) {
 
 void Print(const char* what, const Run& small, const Run& large, int count) {
   std::printf("%s\n", what);
-  std::printf("  small file: %8.1f ms wall, %7.3f s cpu, %d/%d ok\n", small.seconds * 1e3, small.cpu, small.ok, count);
-  std::printf("  large file: %8.1f ms wall, %7.3f s cpu, %d/%d ok\n", large.seconds * 1e3, large.cpu, large.ok, count);
+  std::printf("  small file: %8.1f ms wall, %7.3f s cpu, %d/%d ok, %zu parses\n", small.seconds * 1e3, small.cpu,
+              small.ok, count, small.parses);
+  std::printf("  large file: %8.1f ms wall, %7.3f s cpu, %d/%d ok, %zu parses\n", large.seconds * 1e3, large.cpu,
+              large.ok, count, large.parses);
   std::printf("  ratio large/small: wall %.2f, cpu %.2f\n", large.seconds / small.seconds, large.cpu / small.cpu);
 }
 
@@ -105,11 +116,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_large_files [DEVICES]   (1 to 250)\n");
     return 2;
   }
-  const auto home = fs::temp_directory_path() / ("tavrel-bench-" + std::to_string(::getpid()));
-  fs::create_directories(home / "Language");
-  ::setenv("TAVREL_HOME", home.c_str(), 1);
-  tavrel::InitPaths();
-  tavrel::SelectLanguage("");
+  const auto home = tavrel::bench::UseScratchHome();
   const fs::path languageFile = tavrel::LanguagePath();
 
   kxsim::DeviceSettings settings;
@@ -135,10 +142,16 @@ int main(int argc, char** argv) {
   std::printf("device.dll: 200 bytes, then %ju bytes\n",
               static_cast<std::uintmax_t>(fs::file_size(home / "device.dll")));
   Print("probe of every device at once", smallProbe, largeProbe, devices);
+  // The devices probed the moment the large file changed share the parses it needs.
+  Write(home / "device.dll", DeviceDll((30u << 20) + 100), false);
+  const Run freshProbe = AllAtOnce(bench, devices, Probe);
+  std::printf("  large file written just before: %8.1f ms wall, %7.3f s cpu, %d/%d ok, %zu parses\n",
+              freshProbe.seconds * 1e3, freshProbe.cpu, freshProbe.ok, devices, freshProbe.parses);
 
   std::error_code ec;
   fs::remove_all(home, ec);
-  return shippedRead.ok == devices && largeRead.ok == devices && smallProbe.ok == devices && largeProbe.ok == devices
+  return shippedRead.ok == devices && largeRead.ok == devices && smallProbe.ok == devices && largeProbe.ok == devices &&
+                 freshProbe.ok == devices
              ? 0
              : 1;
 }

@@ -1,7 +1,9 @@
 #include "base/parsed_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -63,8 +65,24 @@ long long NowNs() {
       .count();
 }
 
+// A parse under way, which every lookup that saw the same stamp waits for instead of parsing too:
+// a thousand workers logging at once would otherwise each parse a file just written.
+struct Parse {
+  FileStamp stamp;
+  std::shared_future<std::shared_ptr<const IniIndex>> result;
+};
+
 std::mutex cacheMutex;
 std::map<fs::path, Entry> cache;  // a handful of paths: the language files and device.dll
+std::map<fs::path, std::shared_ptr<Parse>> parsing;
+std::atomic<std::size_t> parseCount{0};
+
+// Called with the lock held. A parse of a newer stamp that started meanwhile keeps its place.
+void ForgetParse(const fs::path& path, const std::shared_ptr<Parse>& done) {
+  const auto it = parsing.find(path);
+  if (it != parsing.end() && it->second == done) parsing.erase(it);
+}
+
 // Paths seen are few, but a long session switching languages must not grow without end.
 constexpr std::size_t kMaxEntries = 16;
 
@@ -82,20 +100,46 @@ std::shared_ptr<const IniIndex> CachedProfile(const fs::path& path) {
     cache.erase(path);
     return EmptyIndex();
   }
+  std::promise<std::shared_ptr<const IniIndex>> promise;
+  const auto mine = std::make_shared<Parse>(Parse{*stamp, promise.get_future().share()});
+  std::shared_future<std::shared_ptr<const IniIndex>> theirs;
   {
     const std::lock_guard lock(cacheMutex);
     const auto it = cache.find(path);
     if (it != cache.end() && it->second.trusted && it->second.stamp == *stamp) return it->second.index;
+    const auto running = parsing.find(path);
+    if (running != parsing.end() && running->second->stamp == *stamp) {
+      theirs = running->second->result;
+    } else {
+      parsing[path] = mine;
+    }
   }
+  // Waited for outside the lock, which the parse needs to finish.
+  if (theirs.valid()) return theirs.get();
   const long long parsedAt = NowNs();
   // Parsed outside the lock, so a large file never holds up lookups of the others. The stamp
   // taken before the read is the one kept: a change made while reading shows at the next call.
-  auto index = std::make_shared<const IniIndex>(IniIndex::Build(IniFile::Load(path)));
-  const std::lock_guard lock(cacheMutex);
-  if (cache.size() >= kMaxEntries && cache.find(path) == cache.end()) cache.clear();
-  const bool trusted = std::max(stamp->modified, stamp->changed) + kTimeTickNs < parsedAt;
-  cache[path] = Entry{*stamp, index, trusted};
+  std::shared_ptr<const IniIndex> index;
+  try {
+    index = std::make_shared<const IniIndex>(IniIndex::Build(IniFile::Load(path)));
+  } catch (...) {
+    promise.set_exception(std::current_exception());
+    const std::lock_guard lock(cacheMutex);
+    ForgetParse(path, mine);
+    throw;
+  }
+  parseCount.fetch_add(1, std::memory_order_relaxed);
+  {
+    const std::lock_guard lock(cacheMutex);
+    if (cache.size() >= kMaxEntries && cache.find(path) == cache.end()) cache.clear();
+    const bool trusted = std::max(stamp->modified, stamp->changed) + kTimeTickNs < parsedAt;
+    cache[path] = Entry{*stamp, index, trusted};
+    ForgetParse(path, mine);
+  }
+  promise.set_value(index);
   return index;
 }
+
+std::size_t ProfileParseCount() { return parseCount.load(std::memory_order_relaxed); }
 
 }  // namespace tavrel

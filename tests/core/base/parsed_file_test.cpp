@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_home.h"
 
@@ -74,6 +77,48 @@ TEST_F(CachedProfileTest, AnUnchangedFileIsSharedAndAnyChangeShowsAtOnce) {
   std::filesystem::remove(File());
   EXPECT_EQ(Value(), "none");
   EXPECT_EQ(first->GetString("remark", "devPre", "", 99), "BB") << "a snapshot held stays as it was";
+}
+
+// Workers that all look up a file at once, as a read of many devices logs, share one parse of
+// it, whether it was written long ago or just now (when a parse is not kept, so that later
+// lookups parse it again).
+TEST_F(CachedProfileTest, LookupsAtOnceShareOneParse) {
+  std::string bytes = "[remark]\ndevPre=AA\n";
+  for (int i = 0; bytes.size() < (4u << 20); ++i) bytes += "ALIAS-" + std::to_string(i) + "=an alias nobody has\n";
+  constexpr int kWorkers = 16;
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "written long ago" : "written just now");
+    WriteBytes(File(), bytes);
+    if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const std::size_t before = ProfileParseCount();
+    std::barrier start(kWorkers);
+    std::vector<std::shared_ptr<const IniIndex>> seen(kWorkers);
+    {
+      std::vector<std::jthread> workers;
+      for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back([&, i] {
+          start.arrive_and_wait();
+          seen[i] = CachedProfile(File());
+        });
+      }
+    }
+    const std::size_t parses = ProfileParseCount() - before;
+    if (settled) {
+      EXPECT_EQ(parses, 1u);
+    } else {
+      // A worker the scheduler starts only after the shared parse ended parses again.
+      EXPECT_LT(parses, static_cast<std::size_t>(kWorkers) / 2);
+    }
+    for (const auto& index : seen) {
+      ASSERT_NE(index, nullptr);
+      EXPECT_EQ(index->GetString("remark", "devPre", "", 99), "AA");
+      if (settled) {
+        EXPECT_EQ(index.get(), seen[0].get());
+      }
+    }
+    // Each time a little larger, so the next round's file has a stamp of its own.
+    bytes += "\n";
+  }
 }
 
 }  // namespace
